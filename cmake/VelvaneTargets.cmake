@@ -1,0 +1,41 @@
+# One static library per layer, built from every source file in the layer's folder tree, so that a
+# new file needs no edit here.
+set(VELVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+
+function(velvane_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  set(compiled ${sources})
+  list(FILTER compiled INCLUDE REGEX "\\.(cpp|qrc)$")
+  if(NOT compiled)
+    # A layer of headers only (or one not written yet) still gives its dependants its includes.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_compile_options(${name} PRIVATE ${VELVANE_WARNINGS})
+endfunction()
+
+# One test executable per layer: every *_test.cpp under tests/<folder>.
+function(velvane_layer_tests folder)
+  cmake_parse_arguments(ARG "" "MAIN" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN velvane_test_main_core)
+  endif()
+  set(target velvane_${folder}_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${ARG_MAIN} velvane_test_support GTest::gmock)
+  target_compile_options(${target} PRIVATE ${VELVANE_WARNINGS})
+  gtest_discover_tests(${target}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELVANE_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
