@@ -63,10 +63,10 @@ public:
         core_->subscribers.push_back(subscriber);
         return AnyCancellable([weakCore = std::weak_ptr<Core>(core_),
                                weakSubscriber = std::weak_ptr<Subscriber>(subscriber)] {
-            auto subscriber = weakSubscriber.lock();
-            if (!subscriber) return;
-            subscriber->active = false;
-            if (auto core = weakCore.lock()) std::erase(core->subscribers, subscriber);
+            auto target = weakSubscriber.lock();
+            if (!target) return;
+            target->active = false;
+            if (auto core = weakCore.lock()) std::erase(core->subscribers, target);
         });
     }
 
