@@ -1,0 +1,168 @@
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QSettings>
+#include <QThread>
+#include <cstdio>
+
+namespace velvane::platform {
+namespace {
+
+QString qtKey(std::string_view key) {
+    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+// The text a stored scalar value is kept as; lists and other compound values have none.
+std::optional<QString> textOf(const std::optional<QVariant>& value) {
+    if (!value) return std::nullopt;
+    switch (value->typeId()) {
+        case QMetaType::QString:
+        case QMetaType::Bool:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return value->toString();
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<bool> UserDefaults::boolForKey(std::string_view key) const {
+    const auto text = textOf(object(qtKey(key)));
+    if (text == QLatin1String("true")) return true;
+    if (text == QLatin1String("false")) return false;
+    return std::nullopt;
+}
+
+std::optional<double> UserDefaults::doubleForKey(std::string_view key) const {
+    const auto text = textOf(object(qtKey(key)));
+    if (!text) return std::nullopt;
+    bool isNumber = false;
+    const double value = text->toDouble(&isNumber);
+    return isNumber ? std::optional(value) : std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
+    const auto text = textOf(object(qtKey(key)));
+    return text ? std::optional(text->toStdString()) : std::nullopt;
+}
+
+bool UserDefaults::hasObject(std::string_view key) const { return object(qtKey(key)).has_value(); }
+
+void UserDefaults::setBool(std::string_view key, bool value) { store(key, QVariant(value)); }
+
+void UserDefaults::setDouble(std::string_view key, double value) { store(key, QVariant(value)); }
+
+void UserDefaults::setString(std::string_view key, std::string_view value) {
+    store(key, QVariant(qtKey(value)));
+}
+
+void UserDefaults::removeObject(std::string_view key) {
+    if (eraseObject(qtKey(key))) emit notifier_.didChange();
+}
+
+void UserDefaults::store(std::string_view key, const QVariant& value) {
+    storeObject(qtKey(key), value);
+    // Posted after the storage lock is released, so an observer may read at once.
+    emit notifier_.didChange();
+}
+
+// QSettings flushes itself from its own thread's event loop after a write; that flush takes the
+// same lock as every other access.
+class SettingsUserDefaults::LockedSettings final : public QSettings {
+public:
+    LockedSettings(const QString& filePath, std::mutex& mutex)
+        : QSettings(filePath, QSettings::IniFormat), mutex_(mutex) {}
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest) return QSettings::event(event);
+        std::lock_guard lock(mutex_);
+        return QSettings::event(event);
+    }
+
+private:
+    std::mutex& mutex_;
+};
+
+SettingsUserDefaults::SettingsUserDefaults(const QString& filePath)
+    : settings_(std::make_unique<LockedSettings>(filePath, mutex_)) {
+    if (settings_->status() == QSettings::FormatError) {
+        const QString aside = filePath + QLatin1String(".unreadable");
+        QFile::remove(aside);
+        const bool movedAside = QFile::rename(filePath, aside);
+        std::fprintf(stderr, "Velvane: cannot read the settings file %s; using the defaults%s\n",
+                     qPrintable(filePath),
+                     movedAside ? qPrintable(QLatin1String(" (kept as ") + aside + u')') : "");
+        settings_ = std::make_unique<LockedSettings>(filePath, mutex_);
+        // A file that could not be moved aside is parsed again; none of it is trusted.
+        if (!movedAside) settings_->clear();
+    }
+    // Created on a worker thread, the settings would wait for that thread's event loop.
+    if (auto* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
+        settings_->moveToThread(app->thread());
+    }
+}
+
+SettingsUserDefaults::~SettingsUserDefaults() = default;
+
+QString SettingsUserDefaults::filePath() const {
+    std::lock_guard lock(mutex_);
+    return settings_->fileName();
+}
+
+std::optional<QVariant> SettingsUserDefaults::object(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    QVariant value = settings_->value(key);
+    return value.isValid() ? std::optional(std::move(value)) : std::nullopt;
+}
+
+void SettingsUserDefaults::storeObject(const QString& key, const QVariant& value) {
+    std::lock_guard lock(mutex_);
+    settings_->setValue(key, value);
+    settings_->sync();
+}
+
+bool SettingsUserDefaults::eraseObject(const QString& key) {
+    std::lock_guard lock(mutex_);
+    if (!settings_->contains(key)) return false;
+    settings_->remove(key);
+    settings_->sync();
+    return true;
+}
+
+std::optional<QVariant> InMemoryUserDefaults::object(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(key);
+    return found == values_.end() ? std::nullopt : std::optional(found->second);
+}
+
+void InMemoryUserDefaults::storeObject(const QString& key, const QVariant& value) {
+    std::lock_guard lock(mutex_);
+    values_[key] = value;
+}
+
+bool InMemoryUserDefaults::eraseObject(const QString& key) {
+    std::lock_guard lock(mutex_);
+    return values_.erase(key) > 0;
+}
+
+QString standardUserDefaultsPath() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velvane"),
+                     QStringLiteral("Velvane"))
+        .fileName();
+}
+
+UserDefaults& standardUserDefaults() {
+    static SettingsUserDefaults defaults(standardUserDefaultsPath());
+    return defaults;
+}
+
+}  // namespace velvane::platform
