@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/SystemFiles.h"
+
+namespace velvane::platform {
+
+// The figures of /proc/meminfo ("MemTotal:  16318480 kB"), in bytes. Lines that do not have
+// that shape are passed over.
+class MemInfo {
+public:
+    // Absent when the file cannot be read or holds no figure.
+    static std::optional<MemInfo> read(const system_files::Root& root);
+    static MemInfo parse(std::string_view text);
+
+    std::optional<std::uint64_t> bytes(std::string_view key) const;
+    // The figure, or 0 when this kernel does not report it.
+    std::uint64_t bytesOrZero(std::string_view key) const { return bytes(key).value_or(0); }
+    bool empty() const { return figures_.empty(); }
+
+private:
+    std::map<std::string, std::uint64_t, std::less<>> figures_;
+};
+
+}  // namespace velvane::platform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Small, non-throwing readers of the kernel's text files under a root directory. Every file or
+// directory opened is closed before the call returns; a missing, unreadable or malformed file is
+// an absent answer.
+namespace velvane::platform::system_files {
+
+// Paths of the machine under `root` ("/" for this machine, a fixture tree in tests).
+class Root {
+public:
+    explicit Root(std::string root);
+    // `absolute` (starting with "/") inside the root.
+    std::string operator()(std::string_view absolute) const;
+
+private:
+    std::string prefix_;
+};
+
+// The whole file, up to `limit` bytes (a longer file is cut there).
+std::optional<std::string> readFile(const std::string& path, std::size_t limit = 1 << 20);
+
+// The file's text without surrounding white space and NUL bytes; absent when empty.
+std::optional<std::string> readText(const std::string& path);
+
+// The file's one decimal integer (surrounding white space allowed, nothing else).
+std::optional<std::int64_t> readInteger(const std::string& path);
+
+// A decimal integer making up all of `text`.
+std::optional<std::int64_t> parseInteger(std::string_view text);
+std::optional<std::uint64_t> parseUnsigned(std::string_view text);
+
+// `text` without leading and trailing blanks, tabs, newlines and NUL bytes.
+std::string_view trim(std::string_view text);
+
+// Fields of `line` separated by runs of blanks or tabs.
+std::vector<std::string_view> splitFields(std::string_view line);
+
+// Lines of `text`, without their line ends; a last line without one is included.
+std::vector<std::string_view> splitLines(std::string_view text);
+
+// A CPU list such as "0-3,8,10-11" (the format of /sys/devices/system/cpu/online); absent when
+// malformed.
+std::optional<std::vector<int>> parseCPUList(std::string_view text);
+
+// Names in a directory (without "." and ".."), sorted; empty when it cannot be read.
+std::vector<std::string> listDirectory(const std::string& path);
+
+// Names in a directory that start with `prefix` and continue with digits only, in numeric order.
+std::vector<std::string> numberedEntries(const std::string& path, std::string_view prefix);
+
+bool exists(const std::string& path);
+
+}  // namespace velvane::platform::system_files

@@ -1,0 +1,431 @@
+#include "telemetry/SamplerReaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace velvane {
+
+using platform::lookup;
+using platform::RegistryDictionary;
+
+namespace {
+
+constexpr double bytesPerGiB = 1024.0 * 1024.0 * 1024.0;
+constexpr double bytesPerMB = 1024.0 * 1024.0;
+// Counter readings further apart than this give no rate: the window is stale.
+constexpr double rateWindowSeconds = 5.0;
+
+// current - stored in a wider type, or 0 when the counter went backwards or wrapped.
+template <class Counter>
+auto difference(Counter current, Counter stored) {
+    using Wide = std::conditional_t<std::is_signed_v<Counter>, std::int64_t, std::uint64_t>;
+    return current >= stored ? static_cast<Wide>(static_cast<Wide>(current) - static_cast<Wide>(stored))
+                             : Wide{0};
+}
+
+int clampedInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+// A property that is a number (integer or real), as an integer.
+std::optional<int> numberProperty(const RegistryDictionary& entry, std::string_view key) {
+    const auto* value = lookup(entry, key);
+    if (!value) return std::nullopt;
+    if (const auto* integer = value->get<std::int64_t>()) return clampedInt(*integer);
+    if (const auto* real = value->get<double>(); real && std::isfinite(*real)) {
+        return clampedInt(static_cast<std::int64_t>(
+            std::clamp(*real, -9.0e18, 9.0e18)));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> integerProperty(const RegistryDictionary& entry, std::string_view key) {
+    const auto* value = lookup(entry, key);
+    if (!value) return std::nullopt;
+    if (const auto* integer = value->get<std::int64_t>()) return *integer;
+    return std::nullopt;
+}
+
+const RegistryDictionary* dictionaryProperty(const RegistryDictionary& entry, std::string_view key) {
+    const auto* value = lookup(entry, key);
+    return value ? value->get<RegistryDictionary>() : nullptr;
+}
+
+// The last component of a mount path, as a file URL names it: "/media/usb/" -> "usb", "/" -> "/".
+std::string lastPathComponent(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path == "/") return path;
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The text of a system string up to its first zero byte.
+std::string upToZeroByte(const std::string& text) { return text.substr(0, text.find('\0')); }
+
+std::vector<double> zeros(int count) { return std::vector<double>(static_cast<std::size_t>(std::max(count, 0)), 0.0); }
+
+}  // namespace
+
+SamplerReaders::SamplerReaders(const platform::Machine& machine) : machine_(machine) {}
+
+// MARK: Processor and memory
+
+double SamplerReaders::sampleCPUUsage() {
+    const auto reading = machine_.hostStatistics.cpuLoadInfo();
+    if (!reading) return 0;
+    if (!lastCPUTicks_) {
+        lastCPUTicks_ = reading;
+        return 0;
+    }
+    const auto user = difference(reading->user, lastCPUTicks_->user);
+    const auto system = difference(reading->system, lastCPUTicks_->system);
+    const auto idle = difference(reading->idle, lastCPUTicks_->idle);
+    const auto nice = difference(reading->nice, lastCPUTicks_->nice);
+    lastCPUTicks_ = reading;
+    const double busy = static_cast<double>(user + system + nice);
+    const double all = busy + static_cast<double>(idle);
+    return all > 0 ? busy / all * 100.0 : 0;
+}
+
+SamplerReaders::MemorySample SamplerReaders::sampleMemory() const {
+    MemorySample sample;
+    sample.total = static_cast<double>(machine_.processInfo.physicalMemory()) / bytesPerGiB;
+    const auto statistics = machine_.hostStatistics.vmStatistics();
+    if (!statistics) return sample;
+    const double page = static_cast<double>(machine_.hostStatistics.kernelPageSize());
+    sample.wired = static_cast<double>(statistics->wireCount) * page / bytesPerGiB;
+    sample.compressed = static_cast<double>(statistics->compressorPageCount) * page / bytesPerGiB;
+    sample.app = static_cast<double>(statistics->activeCount) * page / bytesPerGiB;
+    sample.used = sample.wired + sample.app + sample.compressed;
+    const auto swap = machine_.sysctl.swapUsage().value_or(platform::SwapUsage{});
+    sample.swapUsed = static_cast<double>(swap.used) / bytesPerGiB;
+    return sample;
+}
+
+int SamplerReaders::readMemoryPressure() const {
+    return clampedInt(machine_.sysctl.integer("kern.memorystatus_vm_pressure_level").value_or(1));
+}
+
+ThermalLevel SamplerReaders::readThermalLevel() const {
+    return thermalLevelFromSystemState(machine_.processInfo.thermalState());
+}
+
+const SamplerReaders::CoreCounts& SamplerReaders::coreCounts() {
+    if (!coreCounts_) coreCounts_ = readCoreCounts();
+    return *coreCounts_;
+}
+
+SamplerReaders::CoreCounts SamplerReaders::readCoreCounts() const {
+    // The settings are 32-bit integers.
+    const auto setting = [this](std::string_view name) {
+        return static_cast<int>(static_cast<std::int32_t>(machine_.sysctl.integer(name).value_or(0)));
+    };
+    CoreCounts counts;
+    counts.efficiency = setting("hw.perflevel1.logicalcpu");
+    counts.performance = setting("hw.perflevel0.logicalcpu");
+    if (counts.performance == 0) counts.performance = setting("hw.logicalcpu");
+    counts.total = counts.efficiency + counts.performance;
+    return counts;
+}
+
+SamplerReaders::PerCoreSample SamplerReaders::samplePerCoreUsage() {
+    const auto reading = machine_.hostStatistics.processorLoadInfo();
+    if (!reading || reading->ticks.empty()) return {};
+    const auto& current = reading->ticks;
+
+    if (lastProcessorTicks_.empty()) {
+        lastProcessorTicks_ = current;
+        const auto& counts = coreCounts();
+        return {0, 0, zeros(counts.performance), zeros(counts.efficiency), 0};
+    }
+
+    const int efficiencyCount = coreCounts().efficiency;
+    PerCoreSample sample;
+    double performanceSum = 0, efficiencySum = 0;
+    std::int64_t idleTotal = 0, allTotal = 0;
+    for (std::size_t cpu = 0; cpu < reading->cpuCount; ++cpu) {
+        const std::size_t base = cpu * 4;
+        if (base + 3 >= current.size() || base + 3 >= lastProcessorTicks_.size()) continue;
+        const auto user = difference(current[base], lastProcessorTicks_[base]);
+        const auto system = difference(current[base + 1], lastProcessorTicks_[base + 1]);
+        const auto idle = difference(current[base + 2], lastProcessorTicks_[base + 2]);
+        const auto nice = difference(current[base + 3], lastProcessorTicks_[base + 3]);
+        const auto busy = user + system + nice;
+        const auto all = busy + idle;
+        const double load = all > 0 ? static_cast<double>(busy) / static_cast<double>(all) * 100.0 : 0;
+        if (static_cast<std::int64_t>(cpu) < efficiencyCount) {
+            sample.efficiency.push_back(load);
+            efficiencySum += load;
+        } else {
+            sample.performance.push_back(load);
+            performanceSum += load;
+        }
+        idleTotal += idle;
+        allTotal += all;
+    }
+    const auto mean = [](double sum, const std::vector<double>& loads) {
+        return loads.empty() ? 0 : sum / static_cast<double>(loads.size());
+    };
+    sample.performanceMean = mean(performanceSum, sample.performance);
+    sample.efficiencyMean = mean(efficiencySum, sample.efficiency);
+    sample.idlePercent = allTotal > 0 ? static_cast<double>(idleTotal) / static_cast<double>(allTotal) * 100.0 : 0;
+    lastProcessorTicks_ = current;
+    return sample;
+}
+
+SamplerReaders::CachedFilesAndSwap SamplerReaders::sampleCachedFilesAndSwap() {
+    const auto statistics = machine_.hostStatistics.vmStatistics();
+    if (!statistics) return {};
+    const double page = static_cast<double>(machine_.hostStatistics.hostPageSize().value_or(0));
+    CachedFilesAndSwap sample;
+    sample.cachedFilesGB = (static_cast<double>(statistics->externalPageCount) * page +
+                            static_cast<double>(statistics->purgeableCount) * page) / bytesPerGiB;
+    const double now = machine_.clock.absoluteTime();
+    if (lastMemorySampleTime_ > 0) {
+        const double dt = now - lastMemorySampleTime_;
+        if (dt > 0 && dt < rateWindowSeconds) {
+            sample.swapInMBps = static_cast<double>(difference(statistics->swapins, lastPageIns_)) * page / bytesPerMB / dt;
+            sample.swapOutMBps = static_cast<double>(difference(statistics->swapouts, lastPageOuts_)) * page / bytesPerMB / dt;
+        }
+    }
+    lastPageIns_ = statistics->swapins;
+    lastPageOuts_ = statistics->swapouts;
+    lastMemorySampleTime_ = now;
+    return sample;
+}
+
+bool SamplerReaders::cachedIsAppleSilicon() {
+    if (!cachedIsAppleSilicon_) {
+        const auto arm64 = machine_.sysctl.integer("hw.optional.arm64");
+        cachedIsAppleSilicon_ = arm64 && static_cast<std::int32_t>(*arm64) == 1;
+    }
+    return *cachedIsAppleSilicon_;
+}
+
+double SamplerReaders::uptime() const { return machine_.processInfo.systemUptime(); }
+
+// MARK: Disks, GPU, volumes and the model
+
+SamplerReaders::DiskVelocity SamplerReaders::sampleDiskVelocity() {
+    const auto drivers = machine_.registry.matchingServices("IOBlockStorageDriver");
+    if (!drivers) return {};
+    std::uint64_t readSum = 0, writeSum = 0;
+    for (const auto& driver : *drivers) {
+        const auto* statistics = dictionaryProperty(driver, "Statistics");
+        if (!statistics || statistics->empty()) continue;
+        if (auto bytes = integerProperty(*statistics, "Bytes (Read)"); bytes && *bytes >= 0) {
+            readSum += static_cast<std::uint64_t>(*bytes);
+        }
+        if (auto bytes = integerProperty(*statistics, "Bytes (Write)"); bytes && *bytes >= 0) {
+            writeSum += static_cast<std::uint64_t>(*bytes);
+        }
+    }
+    const double now = machine_.clock.absoluteTime();
+    DiskVelocity velocity;
+    if (lastDiskSampleTime_ > 0) {
+        const double dt = now - lastDiskSampleTime_;
+        if (dt > 0 && dt < rateWindowSeconds) {
+            velocity.readMBps = static_cast<double>(difference(readSum, lastDiskReadBytes_)) / bytesPerMB / dt;
+            velocity.writeMBps = static_cast<double>(difference(writeSum, lastDiskWriteBytes_)) / bytesPerMB / dt;
+        }
+    }
+    lastDiskReadBytes_ = readSum;
+    lastDiskWriteBytes_ = writeSum;
+    lastDiskSampleTime_ = now;
+    return velocity;
+}
+
+double SamplerReaders::sampleGPUUsage() const {
+    const auto accelerators = machine_.registry.matchingServices("IOAccelerator");
+    if (!accelerators) return 0;
+    double sum = 0;
+    int count = 0;
+    for (const auto& accelerator : *accelerators) {
+        const auto* statistics = dictionaryProperty(accelerator, "PerformanceStatistics");
+        if (!statistics) continue;
+        auto utilization = integerProperty(*statistics, "Device Utilization %");
+        if (!utilization) utilization = integerProperty(*statistics, "GPU Activity(%)");
+        if (!utilization) continue;
+        sum += static_cast<double>(*utilization);
+        ++count;
+    }
+    return count > 0 ? sum / count : 0;
+}
+
+std::vector<DiskSnapshot> SamplerReaders::scanVolumes() const {
+    const auto volumes = machine_.mountedVolumes.mountedVolumes();
+    if (!volumes) return {};
+    std::vector<DiskSnapshot> snapshots;
+    for (const auto& volume : *volumes) {
+        if (!volume.values || !volume.values->totalCapacity) continue;
+        const auto& values = *volume.values;
+        DiskSnapshot snapshot;
+        snapshot.totalGB = static_cast<double>(*values.totalCapacity) / 1e9;
+        snapshot.availableForImportantUsage =
+            values.availableCapacity ? static_cast<double>(*values.availableCapacity) / 1e9 : 0;
+        const double used = snapshot.totalGB - snapshot.availableForImportantUsage;
+        snapshot.usedGB = used > 0 ? used : 0;
+        snapshot.name = values.name ? *values.name : lastPathComponent(volume.path);
+        snapshot.isExternal = values.isInternal == false;
+        snapshot.isBootVolume = values.isRootFileSystem == true;
+        snapshots.push_back(std::move(snapshot));
+    }
+    return snapshots;
+}
+
+const SamplerReaders::DeviceModel& SamplerReaders::cachedDeviceModel() {
+    if (!cachedDeviceModel_) cachedDeviceModel_ = readDeviceModel();
+    return *cachedDeviceModel_;
+}
+
+SamplerReaders::DeviceModel SamplerReaders::readDeviceModel() const {
+    return deviceModelFor(upToZeroByte(machine_.sysctl.string("hw.model").value_or("")));
+}
+
+SamplerReaders::DeviceModel SamplerReaders::deviceModelFor(std::string_view identifier) {
+    struct Row {
+        std::string_view pattern, name, icon;
+    };
+    static constexpr Row table[] = {
+        {"MacBookPro", "MacBook Pro", "laptopcomputer"},
+        {"MacBookAir", "MacBook Air", "laptopcomputer"},
+        {"MacBook", "MacBook", "laptopcomputer"},
+        {"Macmini", "Mac mini", "macmini"},
+        {"iMac", "iMac", "desktopcomputer"},
+        {"MacPro", "Mac Pro", "macpro.gen3.fill"},
+        {"Mac", "MacBook", "laptopcomputer"},
+    };
+    for (const auto& row : table) {
+        if (identifier.find(row.pattern) != std::string_view::npos) {
+            return {std::string(row.name), std::string(row.icon)};
+        }
+    }
+    return {"Mac", "applelogo"};
+}
+
+// MARK: Battery
+
+void SamplerReaders::refreshBattery() {
+    const auto registry = readBatteryRegistry();
+    const auto state = readBatteryState();
+    const auto text = batteryTimeRemaining(registry.isOnBattery, state.percentage);
+    cachedBattery_.designmAh = registry.designmAh;
+    cachedBattery_.maxmAh = registry.maxmAh;
+    cachedBattery_.currentmAh = registry.currentmAh;
+    cachedBattery_.cycleCount = registry.cycleCount;
+    cachedBattery_.temperatureC = registry.temperatureC;
+    cachedBattery_.isOnBattery = registry.isOnBattery;
+    cachedBattery_.condition = state.condition;
+    cachedBattery_.percentage = state.percentage;
+    cachedBattery_.isCharging = state.isCharging;
+    cachedBattery_.hasBattery = state.hasBattery;
+    cachedBattery_.timeRemaining = text;
+}
+
+SamplerReaders::BatteryRegistryReading SamplerReaders::readBatteryRegistry() const {
+    const auto services = machine_.registry.matchingServices("AppleSmartBattery");
+    if (!services || services->empty()) return {};
+    const auto& battery = services->front();
+    BatteryRegistryReading reading;
+    reading.designmAh = numberProperty(battery, "DesignCapacity");
+    reading.maxmAh = numberProperty(battery, "AppleRawMaxCapacity");
+    if (!reading.maxmAh) reading.maxmAh = numberProperty(battery, "MaxCapacity");
+    reading.currentmAh = numberProperty(battery, "AppleRawCurrentCapacity");
+    if (!reading.currentmAh) reading.currentmAh = numberProperty(battery, "CurrentCapacity");
+    reading.cycleCount = numberProperty(battery, "CycleCount");
+    reading.temperatureC = readBatteryTemperature(battery);
+    reading.isOnBattery = !readRegistryBool("ExternalConnected", battery);
+    return reading;
+}
+
+bool SamplerReaders::readRegistryBool(std::string_view key, const RegistryDictionary& entry) {
+    const auto* value = lookup(entry, key);
+    if (!value) return false;
+    if (const auto* boolean = value->get<bool>()) return *boolean;
+    if (const auto* integer = value->get<std::int64_t>()) return *integer != 0;
+    if (const auto* real = value->get<double>()) return *real != 0;
+    return false;
+}
+
+std::optional<double> SamplerReaders::readBatteryTemperature(const RegistryDictionary& entry) {
+    const auto* value = lookup(entry, "Temperature");
+    if (!value) return std::nullopt;
+    if (const auto* integer = value->get<std::int64_t>()) return static_cast<double>(*integer) / 100.0;
+    if (const auto* real = value->get<double>()) return *real / 100.0;
+    return std::nullopt;
+}
+
+SamplerReaders::BatteryStateReading SamplerReaders::readBatteryState() const {
+    const auto services = machine_.registry.matchingServices("AppleSmartBattery");
+    if (!services || services->empty()) return {};
+    const auto& battery = services->front();
+    BatteryStateReading state;
+    state.hasBattery = true;
+
+    // current / max × 100, truncated toward zero; in integers, so that 29 of 100 is 29, not the
+    // 28 that a binary fraction would give.
+    const auto current = integerProperty(battery, "CurrentCapacity");
+    const auto max = integerProperty(battery, "MaxCapacity");
+    if (current && max && *max >= 1) {
+        constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max() / 100;
+        state.percentage = std::abs(*current) <= largest
+                               ? clampedInt(*current * 100 / *max)
+                               : clampedInt(static_cast<std::int64_t>(
+                                     std::clamp(static_cast<double>(*current) / static_cast<double>(*max) * 100.0,
+                                                -9.0e18, 9.0e18)));
+    }
+
+    const auto* charging = lookup(battery, "IsCharging");
+    const auto* isCharging = charging ? charging->get<bool>() : nullptr;
+    state.isCharging = isCharging ? *isCharging : true;
+
+    if (const auto descriptions = machine_.registry.powerSourceDescriptions()) {
+        const auto described = std::find_if(descriptions->begin(), descriptions->end(),
+                                            [](const auto& description) { return description.has_value(); });
+        if (described != descriptions->end()) {
+            const auto* condition = lookup(**described, "BatteryHealthCondition");
+            const auto* text = condition ? condition->get<std::string>() : nullptr;
+            if (text && !text->empty()) state.condition = *text;
+        }
+    }
+    return state;
+}
+
+std::string SamplerReaders::batteryTimeRemaining(bool isOnBattery, int percentage) const {
+    const auto descriptions = machine_.registry.powerSourceDescriptions();
+    if (!descriptions) return "\u2014";
+    const auto described = std::find_if(descriptions->begin(), descriptions->end(),
+                                        [](const auto& description) { return description.has_value(); });
+    if (described == descriptions->end()) return "\u2014";
+    const auto& description = **described;
+
+    const auto timeToEmpty = [&] {
+        const auto minutes = integerProperty(description, "Time to Empty");
+        if (minutes && *minutes != -1) return formatMinutes(clampedInt(*minutes)) + " remaining";
+        return std::string("Estimating\u2026");
+    };
+    const auto timeToFull = [&] {
+        const auto minutes = integerProperty(description, "Time to Full Charge");
+        if (minutes && *minutes != -1) return "Full in " + formatMinutes(clampedInt(*minutes));
+        return std::string("Estimating\u2026");
+    };
+
+    if (isOnBattery) return timeToEmpty();
+    const auto* charged = lookup(description, "Is Charged");
+    const auto* isCharged = charged ? charged->get<bool>() : nullptr;
+    const bool fullyCharged = isCharged ? (percentage > 99 || *isCharged) : percentage >= 100;
+    return fullyCharged ? std::string("Fully Charged") : timeToFull();
+}
+
+std::string SamplerReaders::formatMinutes(int minutes) {
+    if (minutes < 60) return std::to_string(minutes) + "m";
+    const int hours = minutes / 60;
+    const int rest = minutes - 60 * hours;
+    if (rest < 1) return std::to_string(hours) + "h";
+    return std::to_string(hours) + "h " + std::to_string(rest) + "m";
+}
+
+}  // namespace velvane
