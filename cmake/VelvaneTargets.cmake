@@ -2,6 +2,21 @@
 # new file needs no edit here.
 set(VELVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 
+# With Ninja, moc runs again only when a file it has already read changes, so a header with
+# Q_OBJECT added to a layer would never be compiled. When a layer's file list differs from the one
+# of the last configuration, its moc step is marked out of date.
+function(velvane_rerun_moc_on_new_files target files)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL "${files}")
+    file(WRITE ${list_file} "${files}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 function(velvane_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -16,6 +31,7 @@ function(velvane_layer name)
     return()
   endif()
   add_library(${name} STATIC ${sources})
+  velvane_rerun_moc_on_new_files(${name} "${sources}")
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   target_compile_options(${name} PRIVATE ${VELVANE_WARNINGS})
@@ -33,6 +49,7 @@ function(velvane_layer_tests folder)
   endif()
   set(target velvane_${folder}_tests)
   add_executable(${target} ${sources})
+  velvane_rerun_moc_on_new_files(${target} "${sources}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${ARG_MAIN} velvane_test_support GTest::gmock)
   target_compile_options(${target} PRIVATE ${VELVANE_WARNINGS})
   gtest_discover_tests(${target}

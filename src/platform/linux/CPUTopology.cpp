@@ -1,7 +1,6 @@
 #include "platform/linux/CPUTopology.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -60,12 +59,13 @@ CPUTopology CPUTopology::read(const Root& root) {
 }
 
 std::optional<int> physicalCoreCount(const Root& root, const std::vector<int>& cpus) {
-    std::set<std::pair<std::int64_t, std::int64_t>> cores;
+    // The hardware threads of one core share one sibling list; each distinct list is one core.
+    std::set<std::vector<int>> cores;
     for (int cpu : cpus) {
-        const auto package = readInteger(root(cpuPath(cpu, "topology/physical_package_id")));
-        const auto core = readInteger(root(cpuPath(cpu, "topology/core_id")));
-        if (!package || !core) return std::nullopt;
-        cores.emplace(*package, *core);
+        auto siblings = readCPUList(root, cpuPath(cpu, "topology/core_cpus_list"));
+        if (!siblings) siblings = readCPUList(root, cpuPath(cpu, "topology/thread_siblings_list"));
+        if (!siblings || siblings->empty()) return std::nullopt;
+        cores.insert(std::move(*siblings));
     }
     return static_cast<int>(cores.size());
 }

@@ -26,8 +26,8 @@ struct CPUTopology {
 // The present CPUs (/sys/devices/system/cpu/present); absent when that cannot be read.
 std::optional<std::vector<int>> presentCPUs(const system_files::Root& root);
 
-// Distinct physical cores among `cpus` (package and core id from each CPU's topology); absent
-// when a CPU's topology cannot be read.
+// Distinct physical cores among `cpus` (each CPU's list of hardware threads sharing its core);
+// absent when a CPU's topology cannot be read.
 std::optional<int> physicalCoreCount(const system_files::Root& root, const std::vector<int>& cpus);
 
 }  // namespace velvane::platform

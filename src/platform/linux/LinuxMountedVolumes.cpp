@@ -145,9 +145,12 @@ struct DiskFlags {
 // A disk on the USB bus is external; a disk the kernel calls removable, any USB disk and an SD
 // card are ejectable.
 DiskFlags diskFlags(const Root& root, const std::string& disk) {
+    // The device's place in the tree of buses, from the root of the machine's file system on.
     std::error_code error;
-    const auto devicePath = std::filesystem::canonical(root("/sys/block/" + disk), error).string();
-    const bool onUSB = !error && devicePath.find("/usb") != std::string::npos;
+    const auto devicePath =
+        std::filesystem::canonical(root("/sys/block/" + disk), error).lexically_relative(
+            std::filesystem::canonical(root("/"), error));
+    const bool onUSB = !error && ("/" + devicePath.string()).find("/usb") != std::string::npos;
     const bool removable = readInteger(root("/sys/block/" + disk + "/removable")) == 1;
     const bool sdCard = readText(root("/sys/block/" + disk + "/device/type")) == "SD";
     return {!onUSB, removable || onUSB || sdCard};

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "support/FixtureTree.h"
+#include "platform/linux/LinuxProcessInfo.h"
+
+namespace velvane::platform {
+namespace {
+
+TEST(LinuxProcessInfo, PhysicalMemoryAndUptime) {
+    const LinuxProcessInfo laptop(test::fixtureRoot("laptop"));
+    EXPECT_EQ(laptop.physicalMemory(), 16047320ull * 1024);
+    EXPECT_DOUBLE_EQ(laptop.systemUptime(), 98765.43);
+
+    const LinuxProcessInfo nothing("/nonexistent-root");
+    EXPECT_EQ(nothing.physicalMemory(), 0u);
+    EXPECT_EQ(nothing.systemUptime(), 0);
+}
+
+TEST(LinuxProcessInfo, MalformedUptimeIsZero) {
+    for (const std::string text : {"", "abc 12", "-5.0 3", "nan 1", "inf 2", "12.5x 3"}) {
+        test::FixtureTree tree;
+        tree.write("/proc/uptime", text);
+        EXPECT_EQ(LinuxProcessInfo(tree.root()).systemUptime(), 0) << text;
+    }
+}
+
+TEST(LinuxProcessInfo, ThermalStateOfEachFixture) {
+    struct Case {
+        const char* fixture;
+        std::uint64_t state;
+    };
+    for (auto [fixture, state] : {Case{"laptop", 0}, Case{"vm", 0}, Case{"desktop", 1}, Case{"arm-board", 2}}) {
+        EXPECT_EQ(LinuxProcessInfo(test::fixtureRoot(fixture)).thermalState(), state) << fixture;
+    }
+}
+
+TEST(LinuxProcessInfo, ThermalStateClimbsThroughTheHottestZonesTripPoints) {
+    // The laptop's TCPU zone: active 80 °C, passive 100 °C, hot 105 °C, critical 110 °C.
+    struct Case {
+        const char* temperature;
+        std::uint64_t state;
+    };
+    const std::vector<Case> cases = {
+        {"79999", 0}, {"80000", 1}, {"99999", 1}, {"100000", 2}, {"104999", 2},
+        {"105000", 3}, {"110000", 3}, {"-274000", 0}, {"garbage", 0}, {"", 0},
+    };
+    for (const auto& [temperature, state] : cases) {
+        test::FixtureTree tree("laptop");
+        tree.write("/sys/class/thermal/thermal_zone2/temp", temperature);
+        EXPECT_EQ(LinuxProcessInfo(tree.root()).thermalState(), state) << temperature;
+    }
+}
+
+TEST(LinuxProcessInfo, DisabledZonesAndUnsetTripPointsDoNotCount) {
+    test::FixtureTree tree("laptop");
+    // The package sensor's trip points are 0 (unset): 95 °C there reaches none of them.
+    tree.write("/sys/class/thermal/thermal_zone3/temp", "95000");
+    // A disabled zone that would be critical.
+    tree.write("/sys/class/thermal/thermal_zone1/trip_point_0_type", "critical");
+    tree.write("/sys/class/thermal/thermal_zone1/trip_point_0_temp", "10000");
+    EXPECT_EQ(LinuxProcessInfo(tree.root()).thermalState(), 0u);
+    tree.write("/sys/class/thermal/thermal_zone1/mode", "enabled");
+    EXPECT_EQ(LinuxProcessInfo(tree.root()).thermalState(), 3u);
+}
+
+TEST(LinuxProcessInfo, LowPowerModeFollowsThePlatformProfile) {
+    test::FixtureTree tree("laptop");
+    EXPECT_FALSE(LinuxProcessInfo(tree.root()).isLowPowerModeEnabled());
+    tree.write("/sys/firmware/acpi/platform_profile", "low-power\n");
+    EXPECT_TRUE(LinuxProcessInfo(tree.root()).isLowPowerModeEnabled());
+    tree.write("/sys/firmware/acpi/platform_profile", "quiet\n");
+    EXPECT_FALSE(LinuxProcessInfo(tree.root()).isLowPowerModeEnabled());
+    EXPECT_FALSE(LinuxProcessInfo(test::fixtureRoot("vm")).isLowPowerModeEnabled());
+}
+
+}  // namespace
+}  // namespace velvane::platform

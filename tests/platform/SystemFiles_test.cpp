@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "support/FixtureTree.h"
+#include "platform/linux/SystemFiles.h"
+
+namespace velvane::platform::system_files {
+namespace {
+
+TEST(CPUListParsing, RangesSinglesAndMalformedLists) {
+    struct Case {
+        std::string text;
+        std::optional<std::vector<int>> cpus;
+    };
+    const std::vector<Case> cases = {
+        {"0-3\n", std::vector<int>{0, 1, 2, 3}},
+        {"0,2,4-5", std::vector<int>{0, 2, 4, 5}},
+        {"8-15", std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}},
+        {"3,1,1-2", std::vector<int>{1, 2, 3}},
+        {"\n", std::vector<int>{}},
+        {"0-", std::nullopt},
+        {"-3", std::nullopt},
+        {"5-2", std::nullopt},
+        {"a-b", std::nullopt},
+        {"0,,1", std::nullopt},
+        {"0-99999999", std::nullopt},
+        {"1 2", std::nullopt},
+    };
+    for (const auto& [text, cpus] : cases) EXPECT_EQ(parseCPUList(text), cpus) << text;
+}
+
+TEST(IntegerParsing, WholeTextMustBeOneNumber) {
+    EXPECT_EQ(parseInteger(" 42\n"), 42);
+    EXPECT_EQ(parseInteger("-7"), -7);
+    EXPECT_EQ(parseInteger("+7"), 7);
+    EXPECT_EQ(parseInteger("42 kB"), std::nullopt);
+    EXPECT_EQ(parseInteger(""), std::nullopt);
+    EXPECT_EQ(parseInteger("99999999999999999999"), std::nullopt);
+    EXPECT_EQ(parseUnsigned("18446744073709551615"), UINT64_MAX);
+    EXPECT_EQ(parseUnsigned("-1"), std::nullopt);
+}
+
+TEST(TextSplitting, FieldsAndLines) {
+    EXPECT_EQ(splitFields("  cpu0\t1  2 "), (std::vector<std::string_view>{"cpu0", "1", "2"}));
+    EXPECT_TRUE(splitFields(" \t ").empty());
+    EXPECT_EQ(splitLines("a\nb\n"), (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_EQ(splitLines("a\n\nb"), (std::vector<std::string_view>{"a", "", "b"}));
+    EXPECT_EQ(trim(std::string_view("\0 model\n\0", 10)), "model");
+}
+
+TEST(FileReading, MissingEmptyAndCutFiles) {
+    test::FixtureTree tree;
+    tree.write("/value", "  17\n");
+    tree.write("/empty", "");
+    tree.write("/long", std::string(10000, 'x'));
+    const Root root(tree.root() + "/");
+    EXPECT_EQ(readInteger(root("/value")), 17);
+    EXPECT_EQ(readText(root("/value")), "17");
+    EXPECT_EQ(readFile(root("/missing")), std::nullopt);
+    EXPECT_EQ(readFile(root("/empty")), "");
+    EXPECT_EQ(readText(root("/empty")), std::nullopt);
+    EXPECT_EQ(readFile(root("/long"), 100)->size(), 100u);
+    EXPECT_EQ(readFile(root("/"), 100), std::nullopt) << "a directory is not a file";
+}
+
+TEST(DirectoryListing, NumberedEntriesInNumericOrder) {
+    test::FixtureTree tree;
+    for (auto name : {"thermal_zone10", "thermal_zone2", "thermal_zone0", "thermal_zoneX", "cooling_device0"}) {
+        tree.write(std::string("/zones/") + name + "/type", "x");
+    }
+    EXPECT_EQ(numberedEntries(tree.path("/zones"), "thermal_zone"),
+              (std::vector<std::string>{"thermal_zone0", "thermal_zone2", "thermal_zone10"}));
+    EXPECT_TRUE(listDirectory(tree.path("/nowhere")).empty());
+}
+
+}  // namespace
+}  // namespace velvane::platform::system_files
