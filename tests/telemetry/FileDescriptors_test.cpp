@@ -10,9 +10,9 @@ namespace {
 
 std::size_t openDescriptors() { return platform::system_files::listDirectory("/proc/self/fd").size(); }
 
-void readManyTimes(const platform::Machine& machine) {
+void readRounds(const platform::Machine& machine, int rounds) {
     SamplerReaders readers(machine);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         readers.sampleCPUUsage();
         readers.sampleMemory();
         readers.readMemoryPressure();
@@ -35,9 +35,9 @@ TEST(FileDescriptors, EveryFileAndDirectoryOpenedIsClosed) {
     platform::ManualClock clock;
     for (const auto& root : {test::fixtureRoot("laptop"), test::fixtureRoot("desktop"), std::string("/")}) {
         const platform::LinuxMachine machine(root, clock);
-        readManyTimes(machine.machine());  // first use: whatever is opened once and kept
+        readRounds(machine.machine(), 1);  // first use: whatever is opened once and kept
         const auto before = openDescriptors();
-        readManyTimes(machine.machine());
+        readRounds(machine.machine(), 200);
         EXPECT_EQ(openDescriptors(), before) << root;
     }
 }
