@@ -7,12 +7,22 @@ namespace velvane {
 // A point in wall-clock time ("the current date").
 using Date = std::chrono::system_clock::time_point;
 
-// Seconds from `from` to `to`, as a double.
+// Seconds from `from` to `to`, as a double. Exact to the clock's tick when the difference fits
+// its counter; dates further apart (the distant past against today) are taken apart in doubles
+// instead of letting the counter overflow.
 inline double secondsBetween(Date from, Date to) {
-    return std::chrono::duration<double>(to - from).count();
+    using Rep = Date::rep;
+    constexpr double secondsPerTick =
+        static_cast<double>(Date::period::num) / static_cast<double>(Date::period::den);
+    const Rep a = from.time_since_epoch().count();
+    const Rep b = to.time_since_epoch().count();
+    Rep ticks = 0;
+    if (!__builtin_sub_overflow(b, a, &ticks)) return static_cast<double>(ticks) * secondsPerTick;
+    return (static_cast<double>(b) - static_cast<double>(a)) * secondsPerTick;
 }
 
-// The distant past: a date every real date lies more than any cooldown after.
-inline constexpr Date distantPast() { return Date{} - std::chrono::hours(24 * 365 * 2000); }
+// The distant past: the earliest date the clock can represent, so every real date lies more than
+// any cooldown after it.
+inline constexpr Date distantPast() { return Date::min(); }
 
 }  // namespace velvane

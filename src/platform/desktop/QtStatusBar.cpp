@@ -1,0 +1,96 @@
+#include "platform/desktop/QtStatusBar.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QIcon>
+#include <QPixmap>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <cmath>
+#include <set>
+
+namespace velvane::platform {
+namespace {
+
+// Shows one status item as a tray icon, redrawn at each display of the item.
+class TrayPresenter final : public QObject, public StatusItemPresenter {
+public:
+    explicit TrayPresenter(StatusItem& item) : item_(item) {
+        tray_.setToolTip(QStringLiteral("Velvane"));
+        connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            // Without a menu a press goes to the button; the second press of a double click
+            // arrives as the double click itself.
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                item_.click(pressPoint());
+            }
+        });
+    }
+
+    void present(const StatusItem& item) override {
+        if (!tray_.isVisible()) show();
+        if (slot_) requestSlotLength(item.resolvedLength());
+        const double scale = slot_ ? slot_->devicePixelRatioF() : qApp->devicePixelRatio();
+        tray_.setIcon(QIcon(QPixmap::fromImage(item.render(scale))));
+        tray_.setContextMenu(item.menu());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == slot_ && event->type() == QEvent::Resize && slot_->height() > 0) {
+            item_.setThickness(slot_->height());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void show() {
+        // On an XEmbed tray Qt puts the icon in a window of its own, made by show(); that window
+        // is how the item asks the tray for its length and learns the bar's height.
+        const QWidgetList before = QApplication::topLevelWidgets();
+        const std::set<QWidget*> existing(before.begin(), before.end());
+        tray_.show();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!existing.contains(widget) && widget->objectName() == QLatin1String("QSystemTrayIconSys")) {
+                slot_ = widget;
+                slot_->installEventFilter(this);
+            }
+        }
+    }
+
+    void requestSlotLength(double length) {
+        const int width = std::max(1, static_cast<int>(std::ceil(length)));
+        if (slot_->minimumWidth() == width && slot_->width() == width) return;
+        slot_->setMinimumWidth(width);
+        slot_->resize(width, slot_->height());
+    }
+
+    // Where the pointer pressed, in the button's coordinates; the middle when the tray does not
+    // tell where its icon is.
+    QPointF pressPoint() const {
+        const QRect icon = tray_.geometry();
+        const QPointF middle(item_.resolvedLength() / 2, item_.thickness() / 2);
+        if (!icon.isValid() || icon.isEmpty()) return middle;
+        const QPointF inIcon = QCursor::pos() - icon.topLeft();
+        if (!QRectF(QPointF(), icon.size()).contains(inIcon)) return middle;
+        return {inIcon.x() * item_.resolvedLength() / icon.width(), inIcon.y() * item_.thickness() / icon.height()};
+    }
+
+    StatusItem& item_;
+    QSystemTrayIcon tray_;
+    QPointer<QWidget> slot_;
+};
+
+}  // namespace
+
+std::shared_ptr<StatusItem> QtStatusBar::statusItemWithLength(double length) {
+    auto item = std::make_shared<StatusItem>(length, thickness(), true);
+    item->setPresenter(std::make_unique<TrayPresenter>(*item));
+    return item;
+}
+
+bool QtStatusBar::isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+}  // namespace velvane::platform

@@ -1,0 +1,81 @@
+#include "platform/desktop/StatusItem.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace velvane::platform {
+
+StatusItem::StatusItem(double length, double thickness, bool hasButton)
+    : length_(length), thickness_(thickness) {
+    if (hasButton) button_ = std::make_shared<StatusBarButton>(*this);
+    layoutButton();
+}
+
+StatusItem::~StatusItem() = default;
+
+void StatusItem::setLength(double length) {
+    if (length == length_) return;
+    length_ = length;
+    layoutButton();
+    scheduleDisplay();
+}
+
+double StatusItem::resolvedLength() const {
+    return length_ == squareLength ? thickness_ : std::max(length_, 0.0);
+}
+
+void StatusItem::setThickness(double thickness) {
+    if (thickness == thickness_) return;
+    thickness_ = thickness;
+    layoutButton();
+    scheduleDisplay();
+}
+
+void StatusItem::setMenu(QMenu* menu) {
+    if (menu == menu_) return;
+    menu_ = menu;
+    scheduleDisplay();
+}
+
+void StatusItem::setPresenter(std::unique_ptr<StatusItemPresenter> presenter) {
+    presenter_ = std::move(presenter);
+    scheduleDisplay();
+}
+
+QImage StatusItem::render(double scale) const {
+    if (!button_) return {};
+    const QSizeF size = button_->bounds().size();
+    QImage image(static_cast<int>(std::ceil(size.width() * scale)),
+                 static_cast<int>(std::ceil(size.height() * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    button_->display(painter);
+    return image;
+}
+
+void StatusItem::click(QPointF point) {
+    if (!button_) return;
+    if (DesktopView* target = button_->hitTest(point + button_->frame().topLeft())) target->mouseDown();
+}
+
+void StatusItem::layoutButton() {
+    if (button_) button_->setFrame(QRectF(0, 0, resolvedLength(), thickness_));
+}
+
+void StatusItem::scheduleDisplay() {
+    if (displayPending_ || !presenter_) return;
+    displayPending_ = true;
+    QMetaObject::invokeMethod(
+        &displayContext_,
+        [this] {
+            displayPending_ = false;
+            if (presenter_) presenter_->present(*this);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace velvane::platform

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/desktop/StatusBarButton.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+
+#include <memory>
+
+class QMenu;
+
+namespace velvane::platform {
+
+class StatusItem;
+
+// What puts a status item on screen (the desktop's tray) or records what it shows (tests).
+class StatusItemPresenter {
+public:
+    virtual ~StatusItemPresenter() = default;
+    // The item looks different now. Called on a later turn of the main run loop, once for all
+    // the changes made before it.
+    virtual void present(const StatusItem& item) = 0;
+};
+
+// One item in the system status bar: a button of the bar's thickness and of the item's length.
+class StatusItem {
+public:
+    // A length that makes the item as long as the bar is thick.
+    static constexpr double squareLength = -2;
+
+    StatusItem(double length, double thickness, bool hasButton);
+    StatusItem(const StatusItem&) = delete;
+    StatusItem& operator=(const StatusItem&) = delete;
+    ~StatusItem();
+
+    double length() const { return length_; }
+    void setLength(double length);
+    // The length in points that the item takes in the bar.
+    double resolvedLength() const;
+
+    double thickness() const { return thickness_; }
+    // The bar's thickness, as the desktop gives it.
+    void setThickness(double thickness);
+
+    // The item's button; none when the bar gives the item none.
+    StatusBarButton* button() const { return button_.get(); }
+
+    // The menu a press opens instead of the button's action; none by default.
+    QMenu* menu() const { return menu_; }
+    void setMenu(QMenu* menu);
+
+    void setPresenter(std::unique_ptr<StatusItemPresenter> presenter);
+
+    // The button as drawn, `scale` pixels per point; a null image without a button.
+    QImage render(double scale) const;
+    // A press of the primary button at `point` (in the button's coordinates): goes to the view
+    // under it that takes mouse events.
+    void click(QPointF point);
+
+    // Called by the button when something in it must be drawn again.
+    void buttonNeedsDisplay() { scheduleDisplay(); }
+
+private:
+    void layoutButton();
+    void scheduleDisplay();
+
+    double length_;
+    double thickness_;
+    std::shared_ptr<StatusBarButton> button_;
+    QMenu* menu_ = nullptr;
+    std::unique_ptr<StatusItemPresenter> presenter_;
+    // Lifetime guard of the queued display: a display queued for a deleted item never runs.
+    QObject displayContext_;
+    bool displayPending_ = false;
+};
+
+// The system status bar: where the application's status items live.
+class StatusBar {
+public:
+    virtual ~StatusBar() = default;
+    // A new item at the end of the bar, shown until the returned object is dropped.
+    virtual std::shared_ptr<StatusItem> statusItemWithLength(double length) = 0;
+    virtual double thickness() const = 0;
+};
+
+}  // namespace velvane::platform

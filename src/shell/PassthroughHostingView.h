@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Published.h"
+#include "platform/desktop/DesktopView.h"
+#include "shell/MenuBarStatsView.h"
+#include "ui/Renderer.h"
+#include "ui/TextMeasurer.h"
+
+namespace velvane {
+
+// Hosts the figures view over the status button. It draws the figures and nothing else (no
+// background), follows the model, and never takes a mouse event: every press on it is a press on
+// the button beneath.
+class PassthroughHostingView final : public platform::DesktopView {
+public:
+    // `measurer`: how texts are measured; absent, with the desktop's fonts.
+    explicit PassthroughHostingView(MenuBarStatsView rootView, const ui::TextMeasurer* measurer = nullptr);
+
+    const MenuBarStatsView& rootView() const { return rootView_; }
+
+    DesktopView* hitTest(QPointF point) override;
+    QString textContent() const override;
+
+    // The figures laid out in the view's bounds as they are now.
+    ui::RenderTree renderTree() const;
+
+protected:
+    void draw(QPainter& painter) const override;
+
+private:
+    MenuBarStatsView rootView_;
+    const ui::TextMeasurer* measurer_;
+    platform::AnyCancellable modelChanges_;
+    mutable ui::Renderer renderer_;
+};
+
+}  // namespace velvane

@@ -1,0 +1,135 @@
+#include "ui/HostingView.h"
+
+#include "ui/LivePresenter.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QCursor>
+#include <QTimer>
+
+#include <cmath>
+
+namespace velvane::ui {
+
+QRegion ImmediatePresenter::commit(RenderTree laidOut) {
+    const QRegion changed = damageBetween(tree_, laidOut);
+    tree_ = std::move(laidOut);
+    return changed;
+}
+
+HostingView::HostingView(View root, QWidget* parent)
+    : QWidget(parent), root_(std::move(root)), presenter_(std::make_unique<LivePresenter>(*this)) {
+    setMouseTracking(true);
+    presenter_->setRepaintRequest([this](const QRegion& region) { update(region); });
+    rebuild();
+}
+
+HostingView::~HostingView() = default;
+
+void HostingView::setRootView(View root) {
+    root_ = std::move(root);
+    rebuild();
+}
+
+void HostingView::setSizing(Sizing sizing) {
+    sizing_ = sizing;
+    rebuild();
+}
+
+void HostingView::setEnvironment(Environment environment) {
+    environment_ = std::move(environment);
+    rebuild();
+}
+
+void HostingView::setPresenter(std::unique_ptr<Presenter> presenter) {
+    presenter_ = std::move(presenter);
+    presenter_->setRepaintRequest([this](const QRegion& region) { update(region); });
+    rebuild();
+    update();
+}
+
+void HostingView::setNeedsRebuild() {
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildPending_) rebuild();
+    });
+}
+
+LayoutOptions HostingView::layoutOptions() {
+    LayoutOptions options;
+    options.environment = environment_ ? *environment_ : Environment::desktop();
+    options.session = &session_;
+    return options;
+}
+
+void HostingView::rebuild() {
+    rebuildPending_ = false;
+    RenderTree tree;
+    if (sizing_ == Sizing::fitContent) {
+        tree = ui::layout(root_, ProposedSize::unspecified(), layoutOptions());
+        contentSize_ = tree.size();
+        const QSize wanted(int(std::ceil(contentSize_.width())), int(std::ceil(contentSize_.height())));
+        updateGeometry();
+        if (size() != wanted) resize(wanted);
+    } else {
+        tree = layoutIn(root_, QSizeF(size()), layoutOptions());
+        contentSize_ = tree.size();
+    }
+    update(presenter_->commit(std::move(tree)));
+    updateHover(hover_.hovered().empty() ? std::nullopt : std::optional<QPointF>(mapFromGlobal(QCursor::pos())));
+}
+
+QSize HostingView::sizeHint() const {
+    return {int(std::ceil(contentSize_.width())), int(std::ceil(contentSize_.height()))};
+}
+
+void HostingView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRegion area = event->region();
+    renderer_.paint(painter, presenter_->presented(), &area);
+}
+
+void HostingView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (sizing_ == Sizing::fillWidget) rebuild();
+}
+
+void HostingView::updateHover(std::optional<QPointF> pointer) { hover_.update(presenter_->presented(), pointer); }
+
+void HostingView::mouseMoveEvent(QMouseEvent* event) { updateHover(event->position()); }
+
+void HostingView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const RenderNode* target = tapTarget(presenter_->presented(), event->position());
+    pressed_ = target ? std::optional<NodeId>(target->id) : std::nullopt;
+}
+
+void HostingView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const RenderNode* target = tapTarget(presenter_->presented(), event->position());
+    // A click is a press and a release on the same node.
+    if (target && pressed_ && *pressed_ == target->id) {
+        const auto action = target->onTap;
+        pressed_.reset();
+        action();
+        return;
+    }
+    pressed_.reset();
+}
+
+void HostingView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    updateHover(std::nullopt);
+}
+
+void HostingView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The appearance follows the desktop unless an environment was given.
+    if (!environment_ && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)) {
+        setNeedsRebuild();
+    }
+}
+
+} // namespace velvane::ui

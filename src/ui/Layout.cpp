@@ -1,0 +1,115 @@
+#include "ui/Layout.h"
+
+#include "ui/Hashing.h"
+
+#include <typeinfo>
+
+namespace velvane::ui {
+
+std::uint64_t ViewNode::identityTag() const { return hashString(typeid(*this).name()); }
+
+// ---- BuildContext
+
+std::uint64_t BuildContext::tagOf(const char* name) { return hashString(name); }
+
+NodeId BuildContext::modifierId(std::uint64_t kindTag) {
+    for (auto& [tag, count] : modifierCounts_) {
+        if (tag == kindTag) return viewId.child(Hasher().add(kindTag).add(++count).value());
+    }
+    modifierCounts_.emplace_back(kindTag, 0);
+    return viewId.child(Hasher().add(kindTag).add(0).value());
+}
+
+BuildContext BuildContext::childContext(NodeId content, std::size_t index, std::optional<Axis> axis) const {
+    BuildContext child;
+    child.environment = environment;
+    child.containerId = content;
+    child.viewId = content.child(Hasher().add(std::uint64_t(index)).value());
+    child.stackAxis = axis;
+    child.session = session;
+    return child;
+}
+
+void BuildContext::setExplicitId(const ExplicitId& id) {
+    Hasher h;
+    h.add(hashString("explicit id"));
+    if (const std::int64_t* n = std::get_if<std::int64_t>(&id)) {
+        h.add(std::uint64_t(*n));
+    } else {
+        h.add(hashString(std::get<std::string>(id).c_str()));
+    }
+    viewId = containerId.child(h.value());
+    modifierCounts_.clear();
+}
+
+// ---- LayoutNode
+
+QSizeF LayoutNode::sizeThatFits(const ProposedSize& proposal, LayoutContext& context) {
+    for (const CachedSize& c : cache_) {
+        if (c.proposal == proposal) return c.size;
+    }
+    const QSizeF size = measure(proposal, context);
+    // Stacks ask each child for its minimum, its maximum and its share: a few entries suffice.
+    if (cache_.size() >= 6) cache_.erase(cache_.begin());
+    cache_.push_back({proposal, size});
+    return size;
+}
+
+RenderNode LayoutNode::makeNode(const QRectF& frame) const {
+    RenderNode node;
+    node.id = id_;
+    node.kind = kind_;
+    node.frame = frame;
+    return node;
+}
+
+std::unique_ptr<LayoutNode> buildLayout(const View& view, BuildContext& context) {
+    return view.node()->build(context);
+}
+
+// ---- entry points
+
+namespace {
+
+struct Pass {
+    BuildSession ownSession;
+    BuildContext context;
+    LayoutContext layoutContext;
+    std::unique_ptr<LayoutNode> root;
+
+    Pass(const View& view, const LayoutOptions& options)
+        : layoutContext{options.measurer ? *options.measurer : QtTextMeasurer::shared()} {
+        context.environment = options.environment;
+        context.session = options.session ? options.session : &ownSession;
+        context.containerId = NodeId{hashString("root")};
+        context.viewId = context.containerId.child(0);
+        root = buildLayout(view, context);
+    }
+
+    RenderTree place(const QRectF& bounds, const QRectF& contentFrame) {
+        RenderNode node;
+        node.id = context.containerId;
+        node.kind = "root";
+        node.frame = bounds;
+        root->place(contentFrame, layoutContext, node.children);
+        return RenderTree(std::move(node));
+    }
+};
+
+} // namespace
+
+RenderTree layout(const View& view, const ProposedSize& proposal, const LayoutOptions& options) {
+    Pass pass(view, options);
+    const QSizeF size = pass.root->sizeThatFits(proposal, pass.layoutContext);
+    const QRectF frame(QPointF(0, 0), size);
+    return pass.place(frame, frame);
+}
+
+RenderTree layoutIn(const View& view, QSizeF bounds, const LayoutOptions& options) {
+    Pass pass(view, options);
+    const QSizeF size = pass.root->sizeThatFits(ProposedSize::of(bounds), pass.layoutContext);
+    const QRectF area(QPointF(0, 0), bounds);
+    return pass.place(area, QRectF(alignedOrigin(area, size, Alignment::center), size));
+}
+
+} // namespace velvane::ui

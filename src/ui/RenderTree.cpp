@@ -1,0 +1,322 @@
+#include "ui/RenderTree.h"
+
+#include "ui/Hashing.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velvane::ui {
+
+NodeId NodeId::child(std::uint64_t component) const {
+    return NodeId{mix64(value * 0x9E3779B97F4A7C15ull ^ mix64(component))};
+}
+
+bool RenderNode::hasEffects() const {
+    return opacity != 1 || !offset.isNull() || scale != QSizeF(1, 1) || rotation != 0 || shadow || clip;
+}
+
+DrawableProperties RenderNode::drawableProperties() const {
+    DrawableProperties p;
+    p.frame = frame;
+    p.opacity = opacity;
+    p.offset = offset;
+    p.scale = scale;
+    p.rotation = rotation;
+    p.shadow = shadow;
+    if (const ShapeDrawing* s = shape()) {
+        p.fill = s->fill;
+        p.stroke = s->stroke;
+        p.strokeWidth = s->strokeStyle.lineWidth;
+        p.trimFrom = s->trimFrom;
+        p.trimTo = s->trimTo;
+    } else if (const TextDrawing* t = text()) {
+        p.foreground = t->foreground;
+    } else if (const ImageDrawing* i = image()) {
+        p.foreground = i->tint;
+    }
+    return p;
+}
+
+void RenderNode::setDrawableProperties(const DrawableProperties& p) {
+    frame = p.frame;
+    opacity = p.opacity;
+    offset = p.offset;
+    scale = p.scale;
+    rotation = p.rotation;
+    shadow = p.shadow;
+    if (ShapeDrawing* s = std::get_if<ShapeDrawing>(&drawing)) {
+        s->fill = p.fill;
+        s->stroke = p.stroke;
+        s->strokeStyle.lineWidth = p.strokeWidth;
+        s->trimFrom = p.trimFrom;
+        s->trimTo = p.trimTo;
+    } else if (TextDrawing* t = std::get_if<TextDrawing>(&drawing)) {
+        t->foreground = p.foreground;
+    } else if (ImageDrawing* i = std::get_if<ImageDrawing>(&drawing)) {
+        i->tint = p.foreground;
+    }
+}
+
+namespace {
+
+void hashPaint(Hasher& h, const Paint& p) {
+    h.add(int(p.kind)).add(p.color);
+    for (const Paint::Stop& s : p.stops) h.add(s.color).add(s.location);
+    h.add(p.startPoint.x).add(p.startPoint.y).add(p.endPoint.x).add(p.endPoint.y);
+}
+
+void hashGeometry(Hasher& h, const ShapeGeometry& g, QSizeF size) {
+    h.add(int(g.kind())).add(g.cornerRadius()).add(int(g.cornerStyle()));
+    // A custom outline is rebuilt with every view value, so it is compared by what it draws.
+    if (g.kind() == ShapeGeometry::Kind::path) {
+        const QPainterPath path = g.pathIn(QRectF(QPointF(), size));
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            h.add(int(e.type)).add(e.x).add(e.y);
+        }
+    }
+}
+
+} // namespace
+
+std::uint64_t hashNodeRelative(const RenderNode& n, QPointF origin) {
+    Hasher h;
+    h.add(n.frame.translated(-origin)).add(n.opacity).add(n.offset).add(n.scale).add(n.rotation);
+    h.add(n.scaleAnchor.x).add(n.scaleAnchor.y).add(n.rotationAnchor.x).add(n.rotationAnchor.y);
+    if (n.shadow) h.add(n.shadow->color).add(n.shadow->radius).add(n.shadow->offset);
+    if (n.clip) hashGeometry(h, *n.clip, n.frame.size());
+    h.add(std::uint64_t(n.drawing.index()));
+    if (const TextDrawing* t = n.text()) {
+        for (const TextLine& line : t->lines) h.add(line.text).add(line.width);
+        h.add(t->font.size()).add(int(t->font.weight())).add(int(t->font.design()));
+        hashPaint(h, t->foreground);
+        h.add(int(t->alignment)).add(t->lineHeight).add(t->lineSpacing);
+    } else if (const ShapeDrawing* s = n.shape()) {
+        hashGeometry(h, s->geometry, n.frame.size());
+        hashPaint(h, s->fill);
+        hashPaint(h, s->stroke);
+        const StrokeStyle& st = s->strokeStyle;
+        h.add(st.lineWidth).add(int(st.lineCap)).add(int(st.lineJoin)).add(st.miterLimit).add(st.dashPhase);
+        for (double d : st.dash) h.add(d);
+        h.add(s->trimFrom).add(s->trimTo);
+    } else if (const ImageDrawing* i = n.image()) {
+        h.add(std::uint64_t(i->image.cacheKey())).add(std::uint64_t(i->symbolGlyph)).add(i->symbolPointSize);
+        h.add(i->symbolRotationDegrees).add(i->imageRect);
+        hashPaint(h, i->tint);
+    }
+    return h.value();
+}
+
+std::uint64_t RenderNode::ownHash() const { return hashNodeRelative(*this, QPointF()); }
+
+// ---- RenderTree
+
+RenderTree::RenderTree(RenderNode root) : root_(std::make_unique<RenderNode>(std::move(root))) { reindex(); }
+
+RenderTree::RenderTree(const RenderTree& other)
+    : root_(other.root_ ? std::make_unique<RenderNode>(*other.root_) : nullptr) {
+    reindex();
+}
+
+RenderTree& RenderTree::operator=(const RenderTree& other) {
+    if (this != &other) {
+        root_ = other.root_ ? std::make_unique<RenderNode>(*other.root_) : nullptr;
+        reindex();
+    }
+    return *this;
+}
+
+void RenderTree::reindex() {
+    byId_.clear();
+    parents_.clear();
+    if (root_) index(*root_, nullptr);
+}
+
+void RenderTree::index(const RenderNode& node, const RenderNode* parent) {
+    byId_.emplace(node.id.value, &node);   // the first node of an identity wins
+    parents_[&node] = parent;
+    for (const RenderNode& child : node.children) index(child, &node);
+}
+
+const RenderNode* RenderTree::find(NodeId id) const {
+    auto it = byId_.find(id.value);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+const RenderNode* RenderTree::parentOf(const RenderNode& node) const {
+    auto it = parents_.find(&node);
+    return it == parents_.end() ? nullptr : it->second;
+}
+
+namespace {
+
+void collect(const RenderNode& node, const std::function<bool(const RenderNode&)>& match,
+             std::vector<const RenderNode*>& out, bool firstOnly) {
+    if (firstOnly && !out.empty()) return;
+    if (match(node)) out.push_back(&node);
+    for (const RenderNode& child : node.children) collect(child, match, out, firstOnly);
+}
+
+} // namespace
+
+std::vector<const RenderNode*> RenderTree::findAll(const std::function<bool(const RenderNode&)>& match) const {
+    std::vector<const RenderNode*> out;
+    if (root_) collect(*root_, match, out, false);
+    return out;
+}
+
+std::vector<const RenderNode*> RenderTree::findAll(const char* kind) const {
+    const std::string wanted(kind);
+    return findAll([&](const RenderNode& n) { return wanted == n.kind; });
+}
+
+const RenderNode* RenderTree::findText(const QString& text) const {
+    std::vector<const RenderNode*> out;
+    if (root_) collect(*root_, [&](const RenderNode& n) { return n.text() && n.text()->text == text; }, out, true);
+    return out.empty() ? nullptr : out.front();
+}
+
+const RenderNode* RenderTree::findById(const ExplicitId& id) const {
+    std::vector<const RenderNode*> out;
+    if (root_) collect(*root_, [&](const RenderNode& n) { return n.explicitId && *n.explicitId == id; }, out, true);
+    return out.empty() ? nullptr : out.front();
+}
+
+std::vector<QString> RenderTree::texts() const {
+    std::vector<QString> out;
+    for (const RenderNode* n : findAll([](const RenderNode& n) { return n.text() != nullptr; })) {
+        out.push_back(n->text()->text);
+    }
+    return out;
+}
+
+double RenderTree::effectiveOpacity(const RenderNode& node) const {
+    double opacity = 1;
+    for (const RenderNode* n = &node; n; n = parentOf(*n)) opacity *= n->opacity;
+    return opacity;
+}
+
+bool RenderTree::isAccessibilityHidden(const RenderNode& node) const {
+    for (const RenderNode* n = &node; n; n = parentOf(*n)) {
+        if (n->accessibilityHidden) return true;
+    }
+    return false;
+}
+
+QTransform RenderTree::transformTo(const RenderNode& node) const {
+    QTransform t;
+    for (const RenderNode* n = &node; n; n = parentOf(*n)) t = t * effectTransform(*n);
+    return t;
+}
+
+// ---- geometry of effects
+
+QTransform effectTransform(const RenderNode& node) {
+    QTransform t;
+    if (!node.offset.isNull()) t.translate(node.offset.x(), node.offset.y());
+    if (node.rotation != 0) {
+        const QPointF a = node.rotationAnchor.in(node.frame);
+        t.translate(a.x(), a.y());
+        t.rotateRadians(node.rotation);
+        t.translate(-a.x(), -a.y());
+    }
+    if (node.scale != QSizeF(1, 1)) {
+        const QPointF a = node.scaleAnchor.in(node.frame);
+        t.translate(a.x(), a.y());
+        t.scale(node.scale.width(), node.scale.height());
+        t.translate(-a.x(), -a.y());
+    }
+    return t;
+}
+
+namespace {
+
+QRectF ownDrawingBounds(const RenderNode& node) {
+    if (const ShapeDrawing* s = node.shape()) {
+        QRectF r = s->geometry.pathIn(node.frame).boundingRect();
+        if (s->stroke.kind != Paint::Kind::none) {
+            const StrokeStyle& st = s->strokeStyle;
+            const double reach = st.lineJoin == LineJoin::miter ? std::max(1.0, st.miterLimit / 2) * st.lineWidth
+                                                                 : st.lineWidth;
+            r = r.adjusted(-reach, -reach, reach, reach);
+        }
+        return r;
+    }
+    if (node.text()) return node.frame.adjusted(-2, -2, 2, 2);   // glyphs may overhang a little
+    if (const ImageDrawing* i = node.image()) return i->imageRect.translated(node.frame.topLeft()).adjusted(-1, -1, 1, 1);
+    return {};
+}
+
+} // namespace
+
+QRectF contentBounds(const RenderNode& node) {
+    QRectF r = ownDrawingBounds(node);
+    for (const RenderNode& child : node.children) r = r.united(visualBounds(child));
+    if (node.clip) r = r.intersected(node.frame);
+    return r;
+}
+
+QRectF visualBounds(const RenderNode& node) {
+    QRectF r = contentBounds(node);
+    if (node.shadow && !r.isEmpty()) {
+        const double reach = std::ceil(node.shadow->radius * 1.5) + 1;
+        r = r.united(r.adjusted(-reach, -reach, reach, reach).translated(node.shadow->offset));
+    }
+    if (r.isEmpty()) return {};
+    return effectTransform(node).mapRect(r);
+}
+
+namespace {
+
+QRect outward(const QRectF& r) { return r.toAlignedRect().adjusted(-1, -1, 1, 1); }
+
+void diffNodes(const RenderNode& a, const RenderNode& b, const QTransform& toRoot, QRegion& out) {
+    if (a.ownHash() != b.ownHash()) {
+        out += outward(toRoot.mapRect(visualBounds(a)));
+        out += outward(toRoot.mapRect(visualBounds(b)));
+        return;
+    }
+    const QTransform inside = effectTransform(b) * toRoot;
+    // Children matched by identity; a change of order redraws the whole node.
+    std::vector<const RenderNode*> matchedA, matchedB;
+    for (const RenderNode& cb : b.children) {
+        auto it = std::find_if(a.children.begin(), a.children.end(), [&](const RenderNode& ca) { return ca.id == cb.id; });
+        if (it == a.children.end()) {
+            out += outward(inside.mapRect(visualBounds(cb)));
+        } else {
+            matchedA.push_back(&*it);
+            matchedB.push_back(&cb);
+        }
+    }
+    for (const RenderNode& ca : a.children) {
+        if (std::find(matchedA.begin(), matchedA.end(), &ca) == matchedA.end()) out += outward(inside.mapRect(visualBounds(ca)));
+    }
+    std::vector<const RenderNode*> orderA = matchedA;
+    std::sort(orderA.begin(), orderA.end());   // children are contiguous: address order is drawing order
+    if (orderA != matchedA) {
+        out += outward(toRoot.mapRect(visualBounds(a)));
+        out += outward(toRoot.mapRect(visualBounds(b)));
+        return;
+    }
+    for (std::size_t i = 0; i < matchedA.size(); ++i) diffNodes(*matchedA[i], *matchedB[i], inside, out);
+}
+
+} // namespace
+
+QRegion damageBetween(const RenderTree& before, const RenderTree& after) {
+    if (before.isEmpty() && after.isEmpty()) return {};
+    if (before.isEmpty()) return outward(visualBounds(after.root()));
+    if (after.isEmpty()) return outward(visualBounds(before.root()));
+    QRegion out;
+    if (before.root().id != after.root().id) {
+        out += outward(visualBounds(before.root()));
+        out += outward(visualBounds(after.root()));
+        return out;
+    }
+    diffNodes(before.root(), after.root(), QTransform(), out);
+    return out;
+}
+
+} // namespace velvane::ui

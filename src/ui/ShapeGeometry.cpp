@@ -1,0 +1,175 @@
+#include "ui/ShapeGeometry.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace velvane::ui {
+
+namespace {
+
+// A continuous corner reaches this far along each edge, in corner radii; the superellipse
+// exponent puts its middle where a circular corner of the same radius has its middle.
+constexpr double continuousExtent = 1.52866;
+constexpr double continuousExponent = 3.26;
+constexpr int continuousSamples = 12;
+
+enum class Corner { topLeft, topRight, bottomRight, bottomLeft };
+
+// Appends one continuous corner of extent `a`, clockwise, ending on the next edge. The curve is a
+// superellipse quarter centred `a` inside the corner; its curvature is zero where it meets the edges.
+void addContinuousCorner(QPainterPath& path, const QRectF& r, Corner corner, double a) {
+    const double e = 2.0 / continuousExponent;
+    for (int i = 1; i <= continuousSamples; ++i) {
+        const double t = (std::numbers::pi / 2) * double(i) / continuousSamples;   // 0 at the first edge
+        const double along = a * std::pow(std::sin(t), e);   // towards the next edge
+        const double across = a * std::pow(std::cos(t), e);  // away from the first edge's line
+        QPointF p;
+        switch (corner) {
+        case Corner::topRight: p = {r.right() - a + along, r.top() + a - across}; break;
+        case Corner::bottomRight: p = {r.right() - a + across, r.bottom() - a + along}; break;
+        case Corner::bottomLeft: p = {r.left() + a - along, r.bottom() - a + across}; break;
+        case Corner::topLeft: p = {r.left() + a - across, r.top() + a - along}; break;
+        }
+        path.lineTo(p);
+    }
+}
+
+QPainterPath roundedRectPath(const QRectF& r, double radius, CornerStyle style) {
+    QPainterPath path;
+    const double half = std::min(r.width(), r.height()) / 2;
+    if (style == CornerStyle::continuous) {
+        const double a = std::clamp(radius * continuousExtent, 0.0, half);
+        path.moveTo(r.left() + a, r.top());
+        path.lineTo(r.right() - a, r.top());
+        addContinuousCorner(path, r, Corner::topRight, a);
+        path.lineTo(r.right(), r.bottom() - a);
+        addContinuousCorner(path, r, Corner::bottomRight, a);
+        path.lineTo(r.left() + a, r.bottom());
+        addContinuousCorner(path, r, Corner::bottomLeft, a);
+        path.lineTo(r.left(), r.top() + a);
+        addContinuousCorner(path, r, Corner::topLeft, a);
+        path.closeSubpath();
+        return path;
+    }
+    const double c = std::clamp(radius, 0.0, half);
+    const double d = 2 * c;
+    path.moveTo(r.left() + c, r.top());
+    path.lineTo(r.right() - c, r.top());
+    path.arcTo(QRectF(r.right() - d, r.top(), d, d), 90, -90);
+    path.lineTo(r.right(), r.bottom() - c);
+    path.arcTo(QRectF(r.right() - d, r.bottom() - d, d, d), 0, -90);
+    path.lineTo(r.left() + c, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - d, d, d), 270, -90);
+    path.lineTo(r.left(), r.top() + c);
+    path.arcTo(QRectF(r.left(), r.top(), d, d), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath ellipsePath(const QRectF& r) {
+    QPainterPath path;
+    path.arcMoveTo(r, 0);
+    path.arcTo(r, 0, -360);   // negative sweeps run clockwise on screen
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+ShapeGeometry ShapeGeometry::roundedRectangle(double cornerRadius, CornerStyle style) {
+    ShapeGeometry g(Kind::roundedRectangle);
+    g.cornerRadius_ = cornerRadius;
+    g.style_ = style;
+    return g;
+}
+
+ShapeGeometry ShapeGeometry::capsule(CornerStyle style) {
+    ShapeGeometry g(Kind::capsule);
+    g.style_ = style;
+    return g;
+}
+
+ShapeGeometry ShapeGeometry::path(PathFunction build) {
+    ShapeGeometry g(Kind::path);
+    g.build_ = std::make_shared<const PathFunction>(std::move(build));
+    return g;
+}
+
+ShapeGeometry ShapeGeometry::fixedPath(QPainterPath path) {
+    return ShapeGeometry::path([path = std::move(path)](const QRectF&) { return path; });
+}
+
+QPainterPath ShapeGeometry::pathIn(const QRectF& r) const {
+    switch (kind_) {
+    case Kind::rectangle: {
+        QPainterPath path;
+        path.moveTo(r.topLeft());
+        path.lineTo(r.topRight());
+        path.lineTo(r.bottomRight());
+        path.lineTo(r.bottomLeft());
+        path.closeSubpath();
+        return path;
+    }
+    case Kind::roundedRectangle: return roundedRectPath(r, cornerRadius_, style_);
+    case Kind::capsule: return roundedRectPath(r, std::min(r.width(), r.height()) / 2, style_);
+    case Kind::circle: {
+        const double d = std::min(r.width(), r.height());
+        return ellipsePath(QRectF(r.center().x() - d / 2, r.center().y() - d / 2, d, d));
+    }
+    case Kind::ellipse: return ellipsePath(r);
+    case Kind::path: {
+        // Custom paths are drawn in the shape's own coordinates, origin at its top-left corner.
+        const QPainterPath local = (*build_)(QRectF(0, 0, r.width(), r.height()));
+        return local.translated(r.topLeft());
+    }
+    }
+    return {};
+}
+
+bool ShapeGeometry::operator==(const ShapeGeometry& other) const {
+    return kind_ == other.kind_ && cornerRadius_ == other.cornerRadius_ && style_ == other.style_ &&
+           build_ == other.build_;
+}
+
+QPainterPath trimmedPath(const QPainterPath& path, double from, double to) {
+    from = std::clamp(from, 0.0, 1.0);
+    to = std::clamp(to, 0.0, 1.0);
+    if (from <= 0 && to >= 1) return path;
+    if (to <= from) return {};
+
+    // Flatten finely (curves are flattened to half a unit, so flatten at 16 times the size).
+    constexpr double fine = 16;
+    const QList<QPolygonF> polygons = path.toSubpathPolygons(QTransform::fromScale(fine, fine));
+    double total = 0;
+    for (const QPolygonF& poly : polygons) {
+        for (qsizetype i = 1; i < poly.size(); ++i) total += QLineF(poly[i - 1], poly[i]).length();
+    }
+    if (total <= 0) return {};
+    const double start = from * total, end = to * total;
+
+    QPainterPath out;
+    double travelled = 0;
+    for (const QPolygonF& poly : polygons) {
+        bool drawing = false;
+        for (qsizetype i = 1; i < poly.size(); ++i) {
+            const QLineF segment(poly[i - 1], poly[i]);
+            const double length = segment.length();
+            const double a = travelled, b = travelled + length;
+            travelled = b;
+            if (b < start || a > end || length <= 0) continue;
+            const QPointF p0 = segment.pointAt(std::max(0.0, (start - a) / length));
+            const QPointF p1 = segment.pointAt(std::min(1.0, (end - a) / length));
+            if (!drawing) {
+                out.moveTo(p0 / fine);
+                drawing = true;
+            }
+            out.lineTo(p1 / fine);
+        }
+    }
+    return out;
+}
+
+} // namespace velvane::ui

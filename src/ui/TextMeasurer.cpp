@@ -1,0 +1,139 @@
+#include "ui/TextMeasurer.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace velvane::ui {
+
+namespace {
+
+constexpr QChar ellipsis(0x2026);
+
+QSizeF sizeOfLines(const std::vector<TextLine>& lines, double lineHeight, double lineSpacing) {
+    double width = 0;
+    for (const TextLine& line : lines) width = std::max(width, line.width);
+    const double n = double(lines.size());
+    return {width, n * lineHeight + std::max(0.0, n - 1) * lineSpacing};
+}
+
+QString cacheKey(const TextRequest& r) {
+    return QStringLiteral("%1\x1f%2|%3|%4|%5|%6|%7|%8")
+        .arg(r.text)
+        .arg(r.font.size())
+        .arg(int(r.font.weight()))
+        .arg(int(r.font.design()))
+        .arg(r.maxWidth)
+        .arg(r.maxLines)
+        .arg(r.lineSpacing)
+        .arg(r.font.hasMonospacedDigits());
+}
+
+} // namespace
+
+const QtTextMeasurer& QtTextMeasurer::shared() {
+    static const QtTextMeasurer measurer;
+    return measurer;
+}
+
+TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
+    if (request.text.isEmpty()) return {};
+    const QString key = cacheKey(request);
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+
+    const QFont font = request.font.toQFont();
+    const QFontMetricsF metrics(font);
+    QString text = request.text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+
+    const bool wraps = std::isfinite(request.maxWidth);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    struct Range {
+        int start, length;
+        double width;
+    };
+    std::vector<Range> ranges;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(wraps ? request.maxWidth : 1e7);
+        ranges.push_back({line.textStart(), line.textLength(), line.naturalTextWidth()});
+    }
+    layout.endLayout();
+
+    TextMeasurement m;
+    m.lineHeight = metrics.lineSpacing();
+    m.ascent = metrics.ascent();
+    auto lineText = [&](int start, int length) {
+        QString s = text.mid(start, length);
+        while (!s.isEmpty() && (s.back().isSpace() || s.back() == QChar::LineSeparator)) s.chop(1);
+        return s;
+    };
+    const bool cut = request.maxLines > 0 && int(ranges.size()) > request.maxLines;
+    const std::size_t kept = cut ? std::size_t(request.maxLines) : ranges.size();
+    for (std::size_t i = 0; i < kept; ++i) {
+        m.lines.push_back({lineText(ranges[i].start, ranges[i].length), ranges[i].width});
+    }
+    if (cut) {
+        // The last kept line ends with an ellipsis standing for the rest.
+        TextLine& last = m.lines.back();
+        QString rest = text.mid(ranges[kept - 1].start);
+        rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+        const double width = wraps ? request.maxWidth : 1e7;
+        QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
+        if (elided == rest) {
+            // The rest fits on the line (the text was cut at a line break): mark the cut anyway.
+            elided = metrics.elidedText(last.text + ellipsis, Qt::ElideRight, width);
+        }
+        last.text = elided;
+        last.width = metrics.horizontalAdvance(last.text);
+        m.truncated = true;
+    }
+    m.size = sizeOfLines(m.lines, m.lineHeight, request.lineSpacing);
+    if (cache_.size() > 4096) cache_.clear();
+    cache_.emplace(key, m);
+    return m;
+}
+
+TextMeasurement FixedAdvanceTextMeasurer::measure(const TextRequest& request) const {
+    if (request.text.isEmpty()) return {};
+    const int perLine = std::isfinite(request.maxWidth)
+                            ? std::max(1, int(std::floor(request.maxWidth / advance_ + 1e-9)))
+                            : std::numeric_limits<int>::max();
+    std::vector<QString> lines;
+    for (const QString& paragraph : request.text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (QString word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() <= perLine) {
+                line += QLatin1Char(' ') + word;
+                continue;
+            }
+            if (!line.isEmpty()) lines.push_back(line);
+            while (word.size() > perLine) {   // a word wider than the line is broken inside
+                lines.push_back(word.left(perLine));
+                word = word.mid(perLine);
+            }
+            line = word;
+        }
+        lines.push_back(line);
+    }
+    TextMeasurement m;
+    m.lineHeight = lineHeight_;
+    m.ascent = lineHeight_ * 0.8;
+    const bool cut = request.maxLines > 0 && int(lines.size()) > request.maxLines;
+    if (cut) {
+        lines.resize(std::size_t(request.maxLines));
+        QString& last = lines.back();
+        if (last.size() >= perLine) last = last.left(perLine - 1);
+        last += ellipsis;
+        m.truncated = true;
+    }
+    for (const QString& line : lines) m.lines.push_back({line, double(line.size()) * advance_});
+    m.size = sizeOfLines(m.lines, m.lineHeight, request.lineSpacing);
+    return m;
+}
+
+} // namespace velvane::ui

@@ -1,0 +1,200 @@
+#include "shell/MenuBarStatsModel.h"
+#include "shell/MenuBarStatsView.h"
+#include "shell/PassthroughHostingView.h"
+
+#include "platform/desktop/Desktop.h"
+#include "ui/Layout.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+// Texts in failure messages.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace velvane {
+namespace {
+
+void runMainLoopTurn() { QCoreApplication::sendPostedEvents(); }
+
+void setFigures(MenuBarStatsModel& model, double cpu, double used, double total) {
+    model.cpuPercent.set(cpu);
+    model.ramUsedGB.set(used);
+    model.ramTotalGB.set(total);
+}
+
+// The figures view over a 54-point status item, as the status-bar controller lays it.
+struct FiguresItem {
+    explicit FiguresItem(MenuBarStatsModel& model, const ui::TextMeasurer* measurer = nullptr) {
+        item = bar.statusItemWithLength(54);
+        view = std::make_shared<PassthroughHostingView>(MenuBarStatsView{model}, measurer);
+        view->setFrame(item->button()->bounds());
+        view->setAutoresizingMask(platform::DesktopView::widthSizable | platform::DesktopView::heightSizable);
+        item->button()->addSubview(view);
+        item->button()->setAction([this] { ++presses; });
+        runMainLoopTurn();
+    }
+    platform::InMemoryStatusBar bar;
+    std::shared_ptr<platform::StatusItem> item;
+    std::shared_ptr<PassthroughHostingView> view;
+    int presses = 0;
+};
+
+TEST(MenuBarStatsViewTest, FigureTexts) {
+    struct Case {
+        double cpu, used, total;
+        const char* cpuText;
+        const char* ramText;
+    };
+    const Case cases[] = {
+        {37.4, 7.34, 16, "37%", "7.3G"},
+        {100, 12.7, 16, "100%", "13G"},
+        {0.4, 9.96, 16, "0%", "10.0G"},   // one decimal below 10, judged before formatting
+        {99.6, 10, 16, "100%", "10G"},
+        {5, 9.94, 16, "5%", "9.9G"},
+        {50, 512, 1024, "50%", "0.5T"},
+        {50, 1536, 2048, "50%", "1.5T"},
+        {50, 9, 1024, "50%", "0.0T"},     // the unit follows the installed memory, not the used
+        {50, 512, 1023.9, "50%", "512G"},
+        {50, 0, 0, "50%", "0.0G"},
+    };
+    for (const Case& c : cases) {
+        MenuBarStatsModel model;
+        setFigures(model, c.cpu, c.used, c.total);
+        const MenuBarStatsView view{model};
+        EXPECT_EQ(view.ramFigureText(), QString::fromUtf8(c.ramText)) << c.used << " of " << c.total;
+        PassthroughHostingView host(view);
+        host.setFrame(QRectF(0, 0, 54, 22));
+        EXPECT_EQ(host.textContent(), QStringLiteral("%1\nCPU\n%2\nRAM").arg(QString::fromUtf8(c.cpuText), QString::fromUtf8(c.ramText)))
+            << c.cpu << ", " << c.used << " of " << c.total;
+    }
+}
+
+TEST(MenuBarStatsViewTest, ANewModelShowsZeroPercentAndZeroGigabytes) {
+    MenuBarStatsModel model;
+    EXPECT_EQ(model.ramTotalGB.value(), 1.0);
+    PassthroughHostingView host(MenuBarStatsView{model});
+    host.setFrame(QRectF(0, 0, 54, 22));
+    EXPECT_EQ(host.textContent(), QStringLiteral("0%\nCPU\n0.0G\nRAM"));
+}
+
+TEST(MenuBarStatsViewTest, TwoColumnsOfBoldValuesOverSmallLabelsFillTheItem) {
+    MenuBarStatsModel model;
+    setFigures(model, 37, 7.3, 16);
+    const ui::FixedAdvanceTextMeasurer measurer(5, 12);
+    PassthroughHostingView host(MenuBarStatsView{model}, &measurer);
+    host.setFrame(QRectF(0, 0, 54, 22));
+    const ui::RenderTree tree = host.renderTree();
+
+    struct Case {
+        const char* text;
+        double centreX;
+        double size;
+        ui::Weight weight;
+        ui::FontDesign design;
+        bool monospacedDigits;
+        ui::Color color;
+    };
+    // 3 points of padding, two columns of 22 points 4 apart: centres at 14 and 40.
+    const Case cases[] = {
+        {"37%", 14, 11, ui::Weight::bold, ui::FontDesign::monospaced, true, ui::Color::primary},
+        {"CPU", 14, 8, ui::Weight::semibold, ui::FontDesign::standard, false, ui::Color::secondary},
+        {"7.3G", 40, 11, ui::Weight::bold, ui::FontDesign::monospaced, true, ui::Color::primary},
+        {"RAM", 40, 8, ui::Weight::semibold, ui::FontDesign::standard, false, ui::Color::secondary},
+    };
+    const ui::ColorScheme scheme = ui::Environment::desktop().colorScheme;
+    for (const Case& c : cases) {
+        const ui::RenderNode* node = tree.findText(QString::fromUtf8(c.text));
+        ASSERT_NE(node, nullptr) << c.text;
+        EXPECT_DOUBLE_EQ(node->frame.center().x(), c.centreX) << c.text;
+        const ui::TextDrawing& text = *node->text();
+        EXPECT_EQ(text.font.size(), c.size) << c.text;
+        EXPECT_EQ(text.font.weight(), c.weight) << c.text;
+        EXPECT_EQ(text.font.design(), c.design) << c.text;
+        EXPECT_EQ(text.font.hasMonospacedDigits(), c.monospacedDigits) << c.text;
+        EXPECT_EQ(text.foreground, ui::Paint::solid(c.color.resolve(scheme))) << c.text;
+    }
+    const ui::RenderNode* value = tree.findText(QStringLiteral("37%"));
+    const ui::RenderNode* label = tree.findText(QStringLiteral("CPU"));
+    EXPECT_DOUBLE_EQ(value->frame.bottom(), label->frame.top()) << "no spacing inside a column";
+    EXPECT_DOUBLE_EQ((value->frame.top() + label->frame.bottom()) / 2, 11) << "centred vertically";
+}
+
+TEST(MenuBarStatsViewTest, AValueWiderThanItsColumnIsNeverCutOrWrapped) {
+    MenuBarStatsModel model;
+    setFigures(model, 100, 1000, 1023);
+    const ui::FixedAdvanceTextMeasurer measurer(6, 12);
+    PassthroughHostingView host(MenuBarStatsView{model}, &measurer);
+    host.setFrame(QRectF(0, 0, 54, 22));
+    const ui::RenderTree tree = host.renderTree();
+    for (const char* text : {"100%", "1000G"}) {
+        const ui::RenderNode* node = tree.findText(QString::fromUtf8(text));
+        ASSERT_NE(node, nullptr) << text;
+        EXPECT_FALSE(node->text()->truncated) << text;
+        EXPECT_EQ(node->text()->lines.size(), 1u) << text;
+        EXPECT_DOUBLE_EQ(node->frame.width(), 6.0 * static_cast<double>(std::strlen(text))) << text;
+    }
+}
+
+TEST(MenuBarStatsViewTest, EveryWriteRedrawsTheItemAlsoWithEqualValues) {
+    MenuBarStatsModel model;
+    FiguresItem figures(model);
+    const std::size_t before = figures.bar.shown().size();
+
+    setFigures(model, 37.4, 7.34, 16);
+    runMainLoopTurn();
+    ASSERT_EQ(figures.bar.shown().size(), before + 1);
+    EXPECT_EQ(figures.bar.shown().back().text, QStringLiteral("37%\nCPU\n7.3G\nRAM"));
+
+    setFigures(model, 37.4, 7.34, 16);
+    runMainLoopTurn();
+    ASSERT_EQ(figures.bar.shown().size(), before + 2) << "drawn again";
+    EXPECT_EQ(figures.bar.shown().back().text, QStringLiteral("37%\nCPU\n7.3G\nRAM"));
+
+    model.cpuPercent.set(80);
+    runMainLoopTurn();
+    EXPECT_EQ(figures.bar.shown().back().text, QStringLiteral("80%\nCPU\n7.3G\nRAM"));
+}
+
+TEST(MenuBarStatsViewTest, EveryPressOnTheFiguresGoesToTheButton) {
+    MenuBarStatsModel model;
+    FiguresItem figures(model);
+    const QPointF points[] = {{0, 0}, {14, 11}, {27, 11}, {40, 5}, {53.9, 21.9}};
+    for (const QPointF& point : points) figures.item->click(point);
+    EXPECT_EQ(figures.presses, 5);
+}
+
+TEST(MenuBarStatsViewTest, DrawsTheFiguresAndNoBackground) {
+    MenuBarStatsModel model;
+    setFigures(model, 5, 12.3, 16);   // values narrower than their columns
+    FiguresItem figures(model);
+    const QImage image = figures.item->render(2);
+    ASSERT_EQ(image.size(), QSize(108, 44));
+    auto inkIn = [&](int fromX, int toX) {
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = fromX; x < toX; ++x) ink += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+        }
+        return ink;
+    };
+    EXPECT_GT(inkIn(6, 50), 40) << "CPU column";
+    EXPECT_GT(inkIn(58, 102), 40) << "RAM column";
+    EXPECT_EQ(inkIn(0, 4) + inkIn(104, 108), 0) << "the padding stays clear";
+}
+
+TEST(MenuBarStatsViewTest, AHostRemovedFromTheButtonStopsFollowingTheModel) {
+    MenuBarStatsModel model;
+    FiguresItem figures(model);
+    std::weak_ptr<PassthroughHostingView> watched = figures.view;
+    figures.view->removeFromSuperview();
+    figures.view.reset();
+    EXPECT_TRUE(watched.expired());
+    runMainLoopTurn();
+    const std::size_t before = figures.bar.shown().size();
+    setFigures(model, 1, 2, 3);
+    runMainLoopTurn();
+    EXPECT_EQ(figures.bar.shown().size(), before);
+    EXPECT_EQ(figures.bar.shown().back().text, QString());
+}
+
+}  // namespace
+}  // namespace velvane
