@@ -65,6 +65,21 @@ void ComponentContext::observe(const void* source,
     });
 }
 
+void ComponentContext::observe(platform::ObservableObject& object) {
+    observe(&object, [&object](std::function<void()> changed) -> std::shared_ptr<void> {
+        return std::make_shared<platform::AnyCancellable>(object.onObjectDidChange(std::move(changed)));
+    });
+}
+
+void ComponentContext::observe(platform::UserDefaults& defaults) {
+    observe(&defaults, [&defaults](std::function<void()> changed) -> std::shared_ptr<void> {
+        const QMetaObject::Connection connection = QObject::connect(
+            &defaults.notifier(), &platform::UserDefaultsNotifier::didChange, &defaults.notifier(),
+            std::move(changed), Qt::QueuedConnection);
+        return std::shared_ptr<void>(nullptr, [connection](void*) { QObject::disconnect(connection); });
+    });
+}
+
 platform::DispatchQueue& ComponentContext::mainQueue() const {
     platform::DispatchQueue* queue = build_.environment.extensions.get(mainQueueKey);
     return queue ? *queue : platform::MainQueue::shared();

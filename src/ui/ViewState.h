@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/Published.h"
+#include "platform/UserDefaults.h"
 #include "ui/Layout.h"
 #include "ui/StateStore.h"
 #include "ui/Task.h"
@@ -89,6 +91,12 @@ public:
     // the life of the component (keyed by `source`) with the callback to report through, and
     // returns what keeps the subscription alive.
     void observe(const void* source, const std::function<std::shared_ptr<void>(std::function<void()>)>& subscribe);
+    // Draws the views again at every assignment of one of the object's published properties
+    // (equal values included), under the transaction of the assignment.
+    void observe(platform::ObservableObject& object);
+    // Draws the views again on every change notification of the user defaults, delivered on the
+    // main run loop.
+    void observe(platform::UserDefaults& defaults);
 
     const Environment& environment() const { return build_.environment; }
     // The queue this view's deferred blocks and tasks run on: the main queue, unless the
