@@ -183,8 +183,17 @@ void Renderer::paintChildrenClipped(QPainter& painter, const RenderNode& node, c
         beginLayer(p, rect, scale);
         paintContent(p, node);
         for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
+        // Composition only touches the pixels a primitive covers, so the outline goes through a
+        // mask image that covers the whole layer.
+        QImage mask = makeLayer(rect, scale);
+        {
+            QPainter m(&mask);
+            beginLayer(m, rect, scale);
+            m.fillPath(node.clip->pathIn(rect), Qt::black);
+        }
+        p.resetTransform();
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.fillPath(node.clip->pathIn(rect), Qt::black);
+        p.drawImage(0, 0, mask);
     }
     (void)area;
     painter.drawImage(QRectF(rect.topLeft(), QSizeF(layer.width() / scale, layer.height() / scale)), layer);

@@ -38,6 +38,7 @@ const QtTextMeasurer& QtTextMeasurer::shared() {
 }
 
 TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
+    if (request.text.isEmpty()) return {};
     const QString key = cacheKey(request);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
 
@@ -98,6 +99,7 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
 }
 
 TextMeasurement FixedAdvanceTextMeasurer::measure(const TextRequest& request) const {
+    if (request.text.isEmpty()) return {};
     const int perLine = std::isfinite(request.maxWidth)
                             ? std::max(1, int(std::floor(request.maxWidth / advance_ + 1e-9)))
                             : std::numeric_limits<int>::max();
