@@ -123,19 +123,6 @@ void blurAlpha(QImage& image, double radius) {
     }
 }
 
-std::uint64_t contentHash(const RenderNode& node) {
-    Hasher h;
-    const QPointF origin = node.frame.topLeft();
-    std::vector<const RenderNode*> stack{&node};
-    while (!stack.empty()) {
-        const RenderNode* n = stack.back();
-        stack.pop_back();
-        h.add(hashNodeRelative(*n, origin)).add(std::uint64_t(n->children.size()));
-        for (const RenderNode& c : n->children) stack.push_back(&c);
-    }
-    return h.value();
-}
-
 void Renderer::paint(QPainter& painter, const RenderTree& tree, const QRegion* area) {
     if (tree.isEmpty()) return;
     painter.save();
@@ -204,7 +191,7 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node, const QReg
     const Shadow& shadow = *node.shadow;
     if (shadow.color.alpha() == 0) return;
     const double scale = layerScale(painter);
-    const std::uint64_t hash = contentHash(node);
+    const std::uint64_t hash = subtreeHash(node);
     CachedShadow& cached = shadows_[node.id.value];
     if (cached.image.isNull() || cached.contentHash != hash || cached.scale != scale) {
         const double reach = std::ceil(shadow.radius * 1.5) + 1;
