@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "app/VelvaneApp.h"
 
-int main() {
-    std::fputs("Velvane: the tray shell is not built yet, so there is nothing to show.\n", stderr);
-    return 1;
-}
+int main(int argc, char** argv) { return velvane::VelvaneApp::main(argc, argv); }

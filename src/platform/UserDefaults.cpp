@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSettings>
 #include <QThread>
 #include <cstdio>
@@ -105,10 +108,52 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& filePath)
         // A file that could not be moved aside is parsed again; none of it is trusted.
         if (!movedAside) settings_->clear();
     }
-    // Created on a worker thread, the settings would wait for that thread's event loop.
+    knownValues_ = allValues();
+    watcher_ = std::make_unique<QFileSystemWatcher>();
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(),
+                     [this] { reloadFromFile(); });
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(),
+                     [this] { reloadFromFile(); });
+    watchFile();
+    // Created on a worker thread, the settings and the watcher would wait for that thread's
+    // event loop.
     if (auto* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
         settings_->moveToThread(app->thread());
+        watcher_->moveToThread(app->thread());
     }
+}
+
+void SettingsUserDefaults::watchFile() {
+    const QFileInfo file(filePath());
+    // A file replaced by renaming another over it leaves the watch; so does a folder made later.
+    if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+    if (file.exists()) watcher_->addPath(file.filePath());
+    QDir folder = file.dir();
+    while (!folder.exists() && !folder.isRoot()) {
+        if (!folder.cdUp()) break;
+    }
+    if (folder.exists()) watcher_->addPath(folder.path());
+}
+
+void SettingsUserDefaults::reloadFromFile() {
+    watchFile();
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        settings_->sync();
+        QVariantMap values = allValues();
+        changed = values != knownValues_;
+        knownValues_ = std::move(values);
+    }
+    // A write of this process finds the file as it left it: nothing more to post.
+    if (changed) emit notifier().didChange();
+}
+
+QVariantMap SettingsUserDefaults::allValues() const {
+    QVariantMap values;
+    for (const QString& key : settings_->allKeys()) values.insert(key, settings_->value(key));
+    return values;
 }
 
 SettingsUserDefaults::~SettingsUserDefaults() = default;
@@ -128,6 +173,7 @@ void SettingsUserDefaults::storeObject(const QString& key, const QVariant& value
     std::lock_guard lock(mutex_);
     settings_->setValue(key, value);
     settings_->sync();
+    knownValues_ = allValues();
 }
 
 bool SettingsUserDefaults::eraseObject(const QString& key) {
@@ -135,6 +181,7 @@ bool SettingsUserDefaults::eraseObject(const QString& key) {
     if (!settings_->contains(key)) return false;
     settings_->remove(key);
     settings_->sync();
+    knownValues_ = allValues();
     return true;
 }
 

@@ -33,12 +33,9 @@ LivePresenter::LivePresenter(HostingView& host, FrameClock& clock)
     visibility_ = std::make_unique<VisibilityWatcher>(host, store_);
 }
 
-LivePresenter::~LivePresenter() {
-    *alive_ = false;
-    UpdateRequests& requests = *store_.requests();
-    requests.requestUpdate = nullptr;
-    requests.updateNow = nullptr;
-}
+// The update requests stay: they belong to the host, and the presenter that replaces this one
+// has set them already.
+LivePresenter::~LivePresenter() { *alive_ = false; }
 
 bool LivePresenter::isOnScreen() const { return host_.isVisible(); }
 

@@ -81,9 +81,12 @@ void hashGeometry(Hasher& h, const ShapeGeometry& g, QSizeF size) {
 
 } // namespace
 
-std::uint64_t hashNodeRelative(const RenderNode& n, QPointF origin) {
+namespace {
+
+std::uint64_t hashNode(const RenderNode& n, QPointF origin, bool includeFrame) {
     Hasher h;
-    h.add(n.frame.translated(-origin)).add(n.opacity).add(n.offset).add(n.scale).add(n.rotation);
+    if (includeFrame) h.add(n.frame.translated(-origin));
+    h.add(n.opacity).add(n.offset).add(n.scale).add(n.rotation);
     h.add(n.scaleAnchor.x).add(n.scaleAnchor.y).add(n.rotationAnchor.x).add(n.rotationAnchor.y);
     if (n.shadow) h.add(n.shadow->color).add(n.shadow->radius).add(n.shadow->offset);
     if (n.clip) hashGeometry(h, *n.clip, n.frame.size());
@@ -109,7 +112,29 @@ std::uint64_t hashNodeRelative(const RenderNode& n, QPointF origin) {
     return h.value();
 }
 
+// Whether the node's frame changes what it paints itself: a plain group paints nothing of its own.
+bool framePaints(const RenderNode& n) {
+    return !std::holds_alternative<std::monostate>(n.drawing) || n.clip || n.scale != QSizeF(1, 1) || n.rotation != 0;
+}
+
+} // namespace
+
+std::uint64_t hashNodeRelative(const RenderNode& n, QPointF origin) { return hashNode(n, origin, true); }
+
 std::uint64_t RenderNode::ownHash() const { return hashNodeRelative(*this, QPointF()); }
+
+std::uint64_t subtreeHash(const RenderNode& node) {
+    Hasher h;
+    const QPointF origin = node.frame.topLeft();
+    std::vector<const RenderNode*> stack{&node};
+    while (!stack.empty()) {
+        const RenderNode* n = stack.back();
+        stack.pop_back();
+        h.add(hashNodeRelative(*n, origin)).add(std::uint64_t(n->children.size()));
+        for (const RenderNode& c : n->children) stack.push_back(&c);
+    }
+    return h.value();
+}
 
 // ---- RenderTree
 
@@ -273,7 +298,14 @@ namespace {
 QRect outward(const QRectF& r) { return r.toAlignedRect().adjusted(-1, -1, 1, 1); }
 
 void diffNodes(const RenderNode& a, const RenderNode& b, const QTransform& toRoot, QRegion& out) {
-    if (a.ownHash() != b.ownHash()) {
+    const bool frameMatters = framePaints(a) || framePaints(b);
+    if (hashNode(a, QPointF(), frameMatters) != hashNode(b, QPointF(), frameMatters)) {
+        out += outward(toRoot.mapRect(visualBounds(a)));
+        out += outward(toRoot.mapRect(visualBounds(b)));
+        return;
+    }
+    if (a.shadow && subtreeHash(a) != subtreeHash(b)) {
+        // The blurred copy of the content spreads beyond any one child.
         out += outward(toRoot.mapRect(visualBounds(a)));
         out += outward(toRoot.mapRect(visualBounds(b)));
         return;

@@ -185,6 +185,10 @@ private:
 /// Hash of what `node` alone draws, its frame measured from `origin` (children excluded).
 std::uint64_t hashNodeRelative(const RenderNode& node, QPointF origin);
 
+/// Hash of everything a subtree draws, relative to its frame's origin: a subtree moved elsewhere
+/// hashes the same.
+std::uint64_t subtreeHash(const RenderNode& node);
+
 /// The transform a node's effects apply to it and its children (offset, then scale and rotation
 /// about their anchors in the frame).
 QTransform effectTransform(const RenderNode& node);

@@ -123,19 +123,6 @@ void blurAlpha(QImage& image, double radius) {
     }
 }
 
-std::uint64_t contentHash(const RenderNode& node) {
-    Hasher h;
-    const QPointF origin = node.frame.topLeft();
-    std::vector<const RenderNode*> stack{&node};
-    while (!stack.empty()) {
-        const RenderNode* n = stack.back();
-        stack.pop_back();
-        h.add(hashNodeRelative(*n, origin)).add(std::uint64_t(n->children.size()));
-        for (const RenderNode& c : n->children) stack.push_back(&c);
-    }
-    return h.value();
-}
-
 void Renderer::paint(QPainter& painter, const RenderTree& tree, const QRegion* area) {
     if (tree.isEmpty()) return;
     painter.save();
@@ -183,8 +170,17 @@ void Renderer::paintChildrenClipped(QPainter& painter, const RenderNode& node, c
         beginLayer(p, rect, scale);
         paintContent(p, node);
         for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
+        // Composition only touches the pixels a primitive covers, so the outline goes through a
+        // mask image that covers the whole layer.
+        QImage mask = makeLayer(rect, scale);
+        {
+            QPainter m(&mask);
+            beginLayer(m, rect, scale);
+            m.fillPath(node.clip->pathIn(rect), Qt::black);
+        }
+        p.resetTransform();
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.fillPath(node.clip->pathIn(rect), Qt::black);
+        p.drawImage(0, 0, mask);
     }
     (void)area;
     painter.drawImage(QRectF(rect.topLeft(), QSizeF(layer.width() / scale, layer.height() / scale)), layer);
@@ -195,7 +191,7 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node, const QReg
     const Shadow& shadow = *node.shadow;
     if (shadow.color.alpha() == 0) return;
     const double scale = layerScale(painter);
-    const std::uint64_t hash = contentHash(node);
+    const std::uint64_t hash = subtreeHash(node);
     CachedShadow& cached = shadows_[node.id.value];
     if (cached.image.isNull() || cached.contentHash != hash || cached.scale != scale) {
         const double reach = std::ceil(shadow.radius * 1.5) + 1;

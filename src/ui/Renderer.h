@@ -40,10 +40,6 @@ private:
     std::size_t shadowRenders_ = 0;
 };
 
-/// Hash of everything a subtree draws relative to its frame's origin, so that a subtree moved
-/// elsewhere hashes the same.
-std::uint64_t contentHash(const RenderNode& node);
-
 /// Draws a laid-out tree into a transparent image `scale` pixels per point.
 QImage renderToImage(const RenderTree& tree, double scale = 1);
 /// Lays out `view` for `proposal` (by default its ideal size) and draws it into an image.

@@ -4,8 +4,12 @@
 
 namespace velvane::ui {
 
-void UpdateRequests::changed(const Transaction& transaction) {
+void UpdateRequests::willChange(const Transaction& transaction) {
     if (pending_ && !(*pending_ == transaction) && building_ == 0 && updateNow) updateNow();
+}
+
+void UpdateRequests::didChange(const Transaction& transaction) {
+    // A change made while a body is built joins the changes already pending.
     if (!pending_ || building_ == 0) pending_ = transaction;
     if (requestUpdate) requestUpdate();
 }

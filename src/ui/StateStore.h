@@ -23,7 +23,10 @@ public:
     std::function<void()> requestUpdate;
     std::function<void()> updateNow;
 
-    void changed(const Transaction& transaction);
+    // Around each change of what the views show: before it, changes pending under another
+    // transaction are drawn; after it, an update is asked for.
+    void willChange(const Transaction& transaction);
+    void didChange(const Transaction& transaction);
     // The transaction of the changes the update about to be drawn carries, if any.
     std::optional<Transaction> takePending() { return std::exchange(pending_, std::nullopt); }
 

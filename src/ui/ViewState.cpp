@@ -56,12 +56,39 @@ private:
 
 }  // namespace
 
-void ComponentContext::observe(const void* source,
-                               const std::function<std::shared_ptr<void>(std::function<void()>)>& subscribe) {
+void ComponentContext::observe(const void* source, const Subscribe& subscribe) {
     if (slots_.observations.count(source)) return;
     std::weak_ptr<UpdateRequests> requests = requests_;
-    slots_.observations[source] = subscribe([requests] {
-        if (auto r = requests.lock()) r->changed(Transaction::current());
+    slots_.observations[source] = subscribe(
+        [requests] {
+            if (auto r = requests.lock()) r->willChange(Transaction::current());
+        },
+        [requests] {
+            if (auto r = requests.lock()) r->didChange(Transaction::current());
+        });
+}
+
+void ComponentContext::observe(platform::ObservableObject& object) {
+    observe(&object, [&object](std::function<void()> willChange, std::function<void()> didChange) -> std::shared_ptr<void> {
+        struct Subscriptions {
+            platform::AnyCancellable before, after;
+        };
+        return std::make_shared<Subscriptions>(
+            Subscriptions{object.onObjectWillChange(std::move(willChange)), object.onObjectDidChange(std::move(didChange))});
+    });
+}
+
+void ComponentContext::observe(platform::UserDefaults& defaults) {
+    // The notification comes after the change, on a later turn: both callbacks run then.
+    observe(&defaults, [&defaults](std::function<void()> willChange, std::function<void()> didChange) -> std::shared_ptr<void> {
+        const QMetaObject::Connection connection = QObject::connect(
+            &defaults.notifier(), &platform::UserDefaultsNotifier::didChange, &defaults.notifier(),
+            [willChange = std::move(willChange), didChange = std::move(didChange)] {
+                willChange();
+                didChange();
+            },
+            Qt::QueuedConnection);
+        return std::shared_ptr<void>(nullptr, [connection](void*) { QObject::disconnect(connection); });
     });
 }
 

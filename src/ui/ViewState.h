@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/Published.h"
+#include "platform/UserDefaults.h"
 #include "ui/Layout.h"
 #include "ui/StateStore.h"
 #include "ui/Task.h"
@@ -40,8 +42,10 @@ public:
         if constexpr (std::equality_comparable<T>) {
             if (cell_->value == value) return;
         }
+        const auto requests = cell_->requests.lock();
+        if (requests) requests->willChange(Transaction::current());
         cell_->value = std::move(value);
-        if (auto requests = cell_->requests.lock()) requests->changed(Transaction::current());
+        if (requests) requests->didChange(Transaction::current());
     }
 
 private:
@@ -86,9 +90,16 @@ public:
     GeometryNamespace geometryNamespace() { return state(GeometryNamespace::make()).get(); }
 
     // Draws the views again whenever `source` reports a change. `subscribe` is called once for
-    // the life of the component (keyed by `source`) with the callback to report through, and
-    // returns what keeps the subscription alive.
-    void observe(const void* source, const std::function<std::shared_ptr<void>(std::function<void()>)>& subscribe);
+    // the life of the component (keyed by `source`) with the callbacks to report through just
+    // before and just after each change, and returns what keeps the subscription alive.
+    using Subscribe = std::function<std::shared_ptr<void>(std::function<void()> willChange, std::function<void()> didChange)>;
+    void observe(const void* source, const Subscribe& subscribe);
+    // Draws the views again at every assignment of one of the object's published properties
+    // (equal values included), under the transaction of the assignment.
+    void observe(platform::ObservableObject& object);
+    // Draws the views again on every change notification of the user defaults, delivered on the
+    // main run loop.
+    void observe(platform::UserDefaults& defaults);
 
     const Environment& environment() const { return build_.environment; }
     // The queue this view's deferred blocks and tasks run on: the main queue, unless the

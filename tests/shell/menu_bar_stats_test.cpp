@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-// Texts in failure messages.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+#include "QStringPrinter.h"
+
 
 namespace velvane {
 namespace {

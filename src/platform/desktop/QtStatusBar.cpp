@@ -30,11 +30,11 @@ public:
     }
 
     void present(const StatusItem& item) override {
-        if (!tray_.isVisible()) show();
-        if (slot_) requestSlotLength(item.resolvedLength());
         const double scale = slot_ ? slot_->devicePixelRatioF() : qApp->devicePixelRatio();
         tray_.setIcon(QIcon(QPixmap::fromImage(item.render(scale))));
         tray_.setContextMenu(item.menu());
+        if (!tray_.isVisible()) show();
+        if (slot_) requestSlotLength(item.resolvedLength());
     }
 
 protected:

@@ -1,0 +1,15 @@
+#include "app/AppDelegate.h"
+
+namespace velvane {
+
+AppDelegate::AppDelegate(platform::Application& application, platform::DispatchQueue& mainQueue,
+                         ControllerFactory makeController)
+    : application_(application), mainQueue_(mainQueue), makeController_(std::move(makeController)) {}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    statusBarController_ = makeController_();
+    // After everything the controller's initialisation queued.
+    mainQueue_.async([&application = application_] { application.activateIgnoringOtherApps(true); });
+}
+
+}  // namespace velvane

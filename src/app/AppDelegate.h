@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Dispatch.h"
+#include "platform/desktop/Application.h"
+#include "shell/StatusBarController.h"
+
+#include <functional>
+#include <memory>
+
+namespace velvane {
+
+// The application's delegate: once launching has finished it creates the one status-bar
+// controller, kept for the life of the process, and then activates the application on a later
+// turn of the main queue. Main thread only.
+class AppDelegate final : public platform::ApplicationDelegate {
+public:
+    using ControllerFactory = std::function<std::shared_ptr<StatusBarController>()>;
+
+    AppDelegate(platform::Application& application, platform::DispatchQueue& mainQueue,
+                ControllerFactory makeController);
+
+    void applicationDidFinishLaunching() override;
+
+    // Absent until launching has finished.
+    const std::shared_ptr<StatusBarController>& statusBarController() const { return statusBarController_; }
+
+private:
+    platform::Application& application_;
+    platform::DispatchQueue& mainQueue_;
+    ControllerFactory makeController_;
+    std::shared_ptr<StatusBarController> statusBarController_;
+};
+
+}  // namespace velvane

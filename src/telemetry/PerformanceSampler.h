@@ -1,0 +1,186 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/CPUHistoryPoint.h"
+#include "model/ComponentState.h"
+#include "model/Date.h"
+#include "model/DiskSnapshot.h"
+#include "model/ImpactState.h"
+#include "model/SystemSnapshot.h"
+#include "model/ThermalLevel.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/Machine.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Published.h"
+#include "telemetry/Deadband.h"
+#include "telemetry/SamplerReaders.h"
+#include "telemetry/StateDebouncer.h"
+#include "telemetry/SustainedMetric.h"
+
+namespace velvane {
+
+class PreferencesStore;
+
+// Samples the machine once a second on a serial queue of its own and publishes what it finds to
+// the main thread. A tick is light (total CPU, memory, pressure, heat, the three verdicts and the
+// menu-bar figures) while the dashboard is hidden, and full (per-core load, swap and file cache,
+// GPU, disk, battery and volumes on their cadences, the energy impact, the CPU history, the
+// findings, a snapshot and the notification rules) while it is shown or a full sample has been
+// forced.
+//
+// Threads: the published properties belong to the main thread; everything else is set up by the
+// constructor and from then on touched only on the sampler's queue, which never reads a published
+// property. Create it with `make` (it lives in a shared pointer: the timer holds it weakly, the
+// blocks it sends hold it until they have run).
+class PerformanceSampler final : public platform::ObservableObject,
+                                 public std::enable_shared_from_this<PerformanceSampler> {
+public:
+    using Deadband = velvane::Deadband;
+    template <class State>
+    using StateDebouncer = velvane::StateDebouncer<State>;
+    using CachedBattery = SamplerReaders::CachedBattery;
+    using CoreCounts = SamplerReaders::CoreCounts;
+
+    // The two live figures of the menu bar: total CPU percent, RAM used and installed in GiB.
+    struct MenuBarStats {
+        double cpu = 0;
+        double ramUsed = 0;
+        double ramTotal = 1.0;
+
+        bool operator==(const MenuBarStats&) const = default;
+    };
+
+    // What the sampler reads, where it runs and where it reports. Everything must outlive it.
+    struct Environment {
+        platform::Machine machine;
+        const platform::Clock& clock;
+        // The sampler's serial queue.
+        platform::DispatchQueue& queue;
+        platform::DispatchQueue& mainQueue;
+        PreferencesStore& preferences;
+        platform::NotificationCenter& notificationCenter;
+    };
+
+    // The sampler of this machine: its own serial queue "Velvane.sampler" at utility priority,
+    // the Linux machine, the system clock, the Qt main queue, the shared preferences and the
+    // desktop notification centre. Called on the main thread.
+    static std::shared_ptr<PerformanceSampler> make();
+    static std::shared_ptr<PerformanceSampler> make(const Environment& environment);
+
+    ~PerformanceSampler();
+
+    // Published for the main thread. Only the sampler writes the first four; the status-bar
+    // controller writes `isUIVisible` (true as the dashboard is about to show, false when it
+    // closes while not pinned), and each assignment is handed to the sampler's queue.
+    platform::Published<std::optional<SystemSnapshot>> snapshot{*this, std::nullopt};
+    platform::Published<ComponentState> systemState{*this, ComponentState::normal};
+    platform::Published<MenuBarStats> menuBarStats{*this, MenuBarStats{}};
+    platform::Published<bool> isUIVisible{
+        *this, false, [this](const bool& wasVisible) { handOffVisibility(wasVisible); }};
+    platform::Published<std::vector<CPUHistoryPoint>> cpuHistory{*this, {}};
+
+    // Starts (or restarts) the repeating timer: the first tick at once, then one every second.
+    // Main thread.
+    void start();
+
+    // One sample. Runs only on the sampler's queue.
+    void tick();
+
+    static constexpr int cpuHistoryLength = 60;
+    static constexpr double launchGracePeriod = 30;
+    static constexpr double sustainedLoadThreshold = 180;
+    static constexpr double hardwareNotificationCooldown = 86400;
+    static constexpr double timerInterval = 1.0;
+
+    static constexpr const char* cpuSustainedLoadBody =
+        "The processor has been pinned at maximum capacity for over 3 minutes.";
+    static constexpr const char* memorySustainedLoadBody =
+        "Memory pressure has been critically high for over 3 minutes. Consider closing inactive "
+        "apps.";
+    // "Velvane: Failed to deliver notification - " followed by the error.
+    static std::string deliveryFailureLine(const std::string& error);
+
+private:
+    struct ConstructionKey {};
+
+public:
+    PerformanceSampler(ConstructionKey, const Environment& environment,
+                       std::unique_ptr<platform::SerialQueue> ownedQueue);
+
+private:
+    void handOffVisibility(bool wasVisible);
+
+    // Notification rules, run by the full tick on the snapshot of the previous full tick.
+    void applyNotificationRules(const SystemSnapshot& judged);
+    void checkSustainedLoad(ComponentState judged, const std::string& key, const std::string& body);
+    void checkHardwareAlerts(const SystemSnapshot& judged);
+    void sendNotification(const std::string& title, const std::string& body);
+
+    // Set up on the main thread.
+    std::unique_ptr<platform::SerialQueue> ownedQueue_;  // destroyed last: blocks may still run
+    platform::DispatchQueue& queue_;
+    platform::DispatchQueue& mainQueue_;
+    const platform::Clock& clock_;
+    PreferencesStore& preferences_;
+    platform::NotificationCenter& notificationCenter_;
+    std::unique_ptr<platform::DispatchTimer> timer_;  // main thread
+
+    // Everything below lives on the sampler's queue.
+    bool forceFullSampleNextTick_ = false;
+
+    // Notification rule state.
+    Date appLaunchTime_;
+    std::map<std::string, Date> criticalStartTimes_;
+    std::map<std::string, bool> hasNotifiedForSpike_;
+    Date lastStorageNotificationDate_ = distantPast();
+    Date lastBatteryNotificationDate_ = distantPast();
+
+    SustainedMetric<double> cpuSustained_{3};
+    // The readers with their previous counters and once-computed values (core counts, Apple
+    // silicon, device model) and the cached battery record.
+    SamplerReaders readers_;
+    std::uint64_t tickCount_ = 0;
+    double cachedGPU_ = 0;
+    SamplerReaders::DiskVelocity cachedDiskVelocity_;
+    ThermalLevel cachedThermal_ = ThermalLevel::nominal;
+    std::vector<DiskSnapshot> cachedVolumes_;
+
+    StateDebouncer<ComponentState> cpuDebouncer_;
+    StateDebouncer<ComponentState> memDebouncer_;
+    StateDebouncer<ComponentState> sysDebouncer_;
+    StateDebouncer<ImpactState> impactDebouncer_;
+
+    // The band table: direction in the update, thresholds here.
+    Deadband cpuModerateLoadBand_{false, 63, 57};
+    Deadband gpuCriticalBand_{false, 80, 65};
+    Deadband gpuHighBand_{false, 60, 45};
+    Deadband gpuActiveBand_{false, 40, 25};
+    Deadband pCoreCriticalBand_{false, 85, 70};
+    Deadband pCoreActiveBand_{false, 50, 35};
+    Deadband idleBand_{false, 85, 75};
+    Deadband optimizedBand_{false, 20, 5};
+    Deadband thrashingBand_{false, 25, 10};
+    Deadband swapHighBand_{false, 1.5, 1.0};
+    Deadband compressionBand_{false, 0.25, 0.15};
+    Deadband cachingBand_{false, 0.2, 0.1};
+    Deadband storageCriticalBand_{false, 10, 12};
+    Deadband storageLowBand_{false, 30, 35};
+    Deadband storageFillingBand_{false, 0.85, 0.80};
+    Deadband storageIOBand_{false, 400, 200};
+    Deadband batteryWarmBand_{false, 35, 32};
+    Deadband impactModerateBand_{false, 22, 15};
+    Deadband impactHighBand_{false, 57, 50};
+
+    bool cachedIsUIVisible_ = false;
+    std::optional<SystemSnapshot> cachedSnapshot_;
+    std::vector<CPUHistoryPoint> cachedHistory_;
+};
+
+}  // namespace velvane
