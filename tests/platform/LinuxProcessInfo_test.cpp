@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/CommaDecimalLocale.h"
 #include "support/FixtureTree.h"
 #include "platform/linux/LinuxProcessInfo.h"
 
@@ -14,6 +15,12 @@ TEST(LinuxProcessInfo, PhysicalMemoryAndUptime) {
     const LinuxProcessInfo nothing("/nonexistent-root");
     EXPECT_EQ(nothing.physicalMemory(), 0u);
     EXPECT_EQ(nothing.systemUptime(), 0);
+}
+
+TEST(LinuxProcessInfo, UptimeUnderADecimalCommaLocale) {
+    test::CommaDecimalLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "localedef could not build a decimal-comma locale";
+    EXPECT_DOUBLE_EQ(LinuxProcessInfo(test::fixtureRoot("laptop")).systemUptime(), 98765.43);
 }
 
 TEST(LinuxProcessInfo, MalformedUptimeIsZero) {

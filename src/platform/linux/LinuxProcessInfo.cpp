@@ -1,8 +1,6 @@
 #include "platform/linux/LinuxProcessInfo.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 #include "platform/linux/MemInfo.h"
 
@@ -62,11 +60,8 @@ double LinuxProcessInfo::systemUptime() const {
     if (!text) return 0;
     const auto fields = splitFields(trim(*text));
     if (fields.empty()) return 0;
-    const std::string first(fields[0]);
-    char* end = nullptr;
-    const double seconds = std::strtod(first.c_str(), &end);
-    if (end != first.c_str() + first.size() || !std::isfinite(seconds) || seconds < 0) return 0;
-    return seconds;
+    const auto seconds = parseReal(fields[0]);
+    return seconds && *seconds >= 0 ? *seconds : 0;
 }
 
 // The firmware's platform profile set to "low-power" (what the desktop's power-saver profile
