@@ -58,6 +58,16 @@ TEST(LinuxProcessInfo, ThermalStateClimbsThroughTheHottestZonesTripPoints) {
     }
 }
 
+TEST(LinuxProcessInfo, OneReaderFollowsTheTemperatureFromReadingToReading) {
+    test::FixtureTree tree("laptop");
+    const LinuxProcessInfo processInfo(tree.root());
+    for (auto [temperature, state] : {std::pair{"50000", 0u}, std::pair{"100000", 2u}, std::pair{"110000", 3u},
+                                      std::pair{"80000", 1u}, std::pair{"", 0u}, std::pair{"79999", 0u}}) {
+        tree.write("/sys/class/thermal/thermal_zone2/temp", temperature);
+        EXPECT_EQ(processInfo.thermalState(), state) << temperature;
+    }
+}
+
 TEST(LinuxProcessInfo, DisabledZonesAndUnsetTripPointsDoNotCount) {
     test::FixtureTree tree("laptop");
     // The package sensor's trip points are 0 (unset): 95 °C there reaches none of them.
