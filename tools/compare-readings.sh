@@ -2,11 +2,19 @@
 # Sets the readers' figures beside those of top, vmstat, free and /proc/diskstats over the same
 # four seconds, under a little CPU and disk load made for the purpose.
 #
-#   tools/compare-readings.sh [build directory [disk]]   (default: build, the first disk in
-#                                                         /proc/diskstats named like sda or vda)
+#   tools/compare-readings.sh [build directory [disk]]   (default: build, the first whole
+#                                                         physical disk of /proc/diskstats)
 set -euo pipefail
 readings="${1:-build}/tools/velvane-readings"
-disk=${2:-$(awk '$3 !~ /[0-9]$/ && $3 !~ /^(loop|ram|zram|dm-|md)/ {print $3; exit}' /proc/diskstats)}
+# A whole physical disk has a device link in /sys/block (nvme0n1 and mmcblk0 included; partitions,
+# loop, zram and device-mapper devices have none), as the readers count them.
+first_disk() {
+  local name
+  for name in $(awk '{print $3}' /proc/diskstats); do
+    [[ -e /sys/block/$name/device ]] && { echo "$name"; return; }
+  done
+}
+disk=${2:-$(first_disk)}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

@@ -25,6 +25,26 @@ auto difference(Counter current, Counter stored) {
                              : Wide{0};
 }
 
+// Seconds from the previous counter reading (0: none) to now, when a rate over them is still
+// meaningful: a later reading inside the window.
+std::optional<double> rateInterval(double last, double now) {
+    if (last <= 0) return std::nullopt;
+    const double dt = now - last;
+    return dt > 0 && dt < rateWindowSeconds ? std::optional(dt) : std::nullopt;
+}
+
+using PowerSourceDescriptions = std::optional<std::vector<std::optional<RegistryDictionary>>>;
+
+// The first power source that has a description, if any; it points into `descriptions`.
+const RegistryDictionary* firstDescribedPowerSource(const PowerSourceDescriptions& descriptions) {
+    if (!descriptions) return nullptr;
+    for (const auto& description : *descriptions) {
+        if (description) return &*description;
+    }
+    return nullptr;
+}
+const RegistryDictionary* firstDescribedPowerSource(PowerSourceDescriptions&&) = delete;
+
 int clampedInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max()));
@@ -197,12 +217,9 @@ SamplerReaders::CachedFilesAndSwap SamplerReaders::sampleCachedFilesAndSwap() {
     sample.cachedFilesGB = (static_cast<double>(statistics->externalPageCount) * page +
                             static_cast<double>(statistics->purgeableCount) * page) / bytesPerGiB;
     const double now = machine_.clock.absoluteTime();
-    if (lastMemorySampleTime_ > 0) {
-        const double dt = now - lastMemorySampleTime_;
-        if (dt > 0 && dt < rateWindowSeconds) {
-            sample.swapInMBps = static_cast<double>(difference(statistics->swapins, lastPageIns_)) * page / bytesPerMB / dt;
-            sample.swapOutMBps = static_cast<double>(difference(statistics->swapouts, lastPageOuts_)) * page / bytesPerMB / dt;
-        }
+    if (const auto dt = rateInterval(lastMemorySampleTime_, now)) {
+        sample.swapInMBps = static_cast<double>(difference(statistics->swapins, lastPageIns_)) * page / bytesPerMB / *dt;
+        sample.swapOutMBps = static_cast<double>(difference(statistics->swapouts, lastPageOuts_)) * page / bytesPerMB / *dt;
     }
     lastPageIns_ = statistics->swapins;
     lastPageOuts_ = statistics->swapouts;
@@ -238,12 +255,9 @@ SamplerReaders::DiskVelocity SamplerReaders::sampleDiskVelocity() {
     }
     const double now = machine_.clock.absoluteTime();
     DiskVelocity velocity;
-    if (lastDiskSampleTime_ > 0) {
-        const double dt = now - lastDiskSampleTime_;
-        if (dt > 0 && dt < rateWindowSeconds) {
-            velocity.readMBps = static_cast<double>(difference(readSum, lastDiskReadBytes_)) / bytesPerMB / dt;
-            velocity.writeMBps = static_cast<double>(difference(writeSum, lastDiskWriteBytes_)) / bytesPerMB / dt;
-        }
+    if (const auto dt = rateInterval(lastDiskSampleTime_, now)) {
+        velocity.readMBps = static_cast<double>(difference(readSum, lastDiskReadBytes_)) / bytesPerMB / *dt;
+        velocity.writeMBps = static_cast<double>(difference(writeSum, lastDiskWriteBytes_)) / bytesPerMB / *dt;
     }
     lastDiskReadBytes_ = readSum;
     lastDiskWriteBytes_ = writeSum;
@@ -386,25 +400,20 @@ SamplerReaders::BatteryStateReading SamplerReaders::readBatteryState() const {
     const auto* isCharging = charging ? charging->get<bool>() : nullptr;
     state.isCharging = isCharging ? *isCharging : true;
 
-    if (const auto descriptions = machine_.registry.powerSourceDescriptions()) {
-        const auto described = std::find_if(descriptions->begin(), descriptions->end(),
-                                            [](const auto& description) { return description.has_value(); });
-        if (described != descriptions->end()) {
-            const auto* condition = lookup(**described, "BatteryHealthCondition");
-            const auto* text = condition ? condition->get<std::string>() : nullptr;
-            if (text && !text->empty()) state.condition = *text;
-        }
+    const auto descriptions = machine_.registry.powerSourceDescriptions();
+    if (const auto* description = firstDescribedPowerSource(descriptions)) {
+        const auto* condition = lookup(*description, "BatteryHealthCondition");
+        const auto* text = condition ? condition->get<std::string>() : nullptr;
+        if (text && !text->empty()) state.condition = *text;
     }
     return state;
 }
 
 std::string SamplerReaders::batteryTimeRemaining(bool isOnBattery, int percentage) const {
     const auto descriptions = machine_.registry.powerSourceDescriptions();
-    if (!descriptions) return "\u2014";
-    const auto described = std::find_if(descriptions->begin(), descriptions->end(),
-                                        [](const auto& description) { return description.has_value(); });
-    if (described == descriptions->end()) return "\u2014";
-    const auto& description = **described;
+    const auto* described = firstDescribedPowerSource(descriptions);
+    if (!described) return "\u2014";
+    const auto& description = *described;
 
     const auto timeToEmpty = [&] {
         const auto minutes = integerProperty(description, "Time to Empty");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/CommaDecimalLocale.h"
 #include "support/FixtureTree.h"
 #include "platform/linux/LinuxSysctl.h"
 
@@ -155,6 +156,15 @@ TEST(LinuxSysctl, MemoryPressureLevels) {
     EXPECT_EQ(LinuxSysctl("/nonexistent-root").integer("kern.memorystatus_vm_pressure_level"), std::nullopt);
     EXPECT_EQ(LinuxSysctl(test::fixtureRoot("desktop")).integer("kern.memorystatus_vm_pressure_level"), 2);
     EXPECT_EQ(LinuxSysctl(test::fixtureRoot("vm")).integer("kern.memorystatus_vm_pressure_level"), 2);
+}
+
+TEST(LinuxSysctl, MemoryStallUnderADecimalCommaLocale) {
+    test::CommaDecimalLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "localedef could not build a decimal-comma locale";
+    test::FixtureTree tree;
+    tree.write("/proc/meminfo", "MemTotal: 1000000 kB\nMemAvailable: 500000 kB\n");
+    tree.write("/proc/pressure/memory", "some avg10=45.50 avg60=0.00 avg300=0.00 total=0\n");
+    EXPECT_EQ(LinuxSysctl(tree.root()).integer("kern.memorystatus_vm_pressure_level"), 4);
 }
 
 }  // namespace

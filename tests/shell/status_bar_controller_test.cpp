@@ -1,13 +1,9 @@
 #include "shell/StatusBarController.h"
 
-#include "platform/Machine.h"
-#include "platform/UserDefaults.h"
-
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
-
+#include "ShellHarness.h"
 
 namespace velvane {
 namespace {
@@ -18,50 +14,11 @@ using MenuBarStats = PerformanceSampler::MenuBarStats;
 
 const QString initialFigures = QStringLiteral("0%\nCPU\n0.0G\nRAM");
 
-// A controller over in-memory stand-ins. Nothing runs on its own: the test turns the main run
-// loop, and the sampler's queue is never run, so every figure and verdict the controller sees is
-// one the test publishes.
-class ControllerTest : public testing::Test {
+class ControllerTest : public testing::Test, protected test::ShellHarness {
 protected:
-    ControllerTest() {
-        desktop.images.add(StatusBarController::normalIconName, Qt::green);
-        desktop.images.add(StatusBarController::criticalIconName, Qt::red);
-        sampler = PerformanceSampler::make({machine.machine(), machine.clock, samplerQueue, mainQueue, prefs,
-                                            notifications});
-    }
-
-    std::shared_ptr<StatusBarController> makeController() {
-        return StatusBarController::make({desktop.desktop(), prefs, notifications, mainQueue,
-                                          [this] { return sampler; }, &measurer});
-    }
-
-    // One turn of the main run loop: queued blocks, posted events, displays.
-    void turn() {
-        for (int i = 0; i < 3; ++i) {
-            mainQueue.drain();
-            QCoreApplication::sendPostedEvents();
-        }
-    }
-
-    // Publishes as the sampler does at the end of a tick.
-    void publish(ComponentState state, MenuBarStats stats) {
-        sampler->systemState.set(state);
-        sampler->menuBarStats.set(stats);
-    }
-
     const ShownStatusItem& shown() const { return desktop.statusBar.shown().back(); }
     std::size_t displays() const { return desktop.statusBar.shown().size(); }
     platform::StatusBarButton& button(StatusBarController& controller) { return *controller.statusItem()->button(); }
-
-    platform::InMemoryDesktop desktop;
-    platform::InMemoryUserDefaults defaults;
-    PreferencesStore prefs{defaults};
-    platform::InMemoryNotificationCenter notifications;
-    platform::ManualQueue mainQueue;
-    platform::ManualQueue samplerQueue;
-    platform::InMemoryMachine machine;
-    ui::FixedAdvanceTextMeasurer measurer{5, 12};
-    std::shared_ptr<PerformanceSampler> sampler;
 };
 
 TEST_F(ControllerTest, FirstLaunchShowsOneFiguresViewFiftyFourPointsWideAndThenTheLiveFigures) {
@@ -322,8 +279,7 @@ TEST_F(ControllerTest, WithoutAButtonTheModeIsRecordedAndNothingIsShown) {
 TEST_F(ControllerTest, AMissingIconImageLeavesTheButtonWithoutImage) {
     platform::InMemoryDesktop bare;   // a catalogue without the icons
     prefs.setMenuBarIconMode(MenuBarIconMode::on);
-    auto controller = StatusBarController::make(
-        {bare.desktop(), prefs, notifications, mainQueue, [this] { return sampler; }, &measurer});
+    auto controller = StatusBarController::make(controllerEnvironment(bare.desktop()));
     bare.animations.finishAll();
     EXPECT_EQ(controller->lastIconName(), "MenuIconNormal");
     EXPECT_EQ(controller->statusItem()->button()->image(), nullptr);

@@ -32,7 +32,7 @@ void setEfficiencyLoad(SamplerHarness& h, double percent) {
     }
 }
 
-// The tick numbers at which each cadence reader ran.
+// The tick numbers at which each cadence reader ran, once per reading.
 struct CadenceLog {
     std::vector<int> gpu, disk, battery, volumes;
 };
@@ -49,10 +49,10 @@ CadenceLog runAndLogCadences(SamplerHarness& h, int lastTick,
             h.elapse(1.0);
         }
         const ReaderCounts delta = h.readerCounts() - before;
-        if (delta.gpu) log.gpu.push_back(n);
-        if (delta.disk) log.disk.push_back(n);
-        if (delta.battery) log.battery.push_back(n);
-        if (delta.volumes) log.volumes.push_back(n);
+        log.gpu.insert(log.gpu.end(), static_cast<std::size_t>(delta.gpu), n);
+        log.disk.insert(log.disk.end(), static_cast<std::size_t>(delta.disk), n);
+        log.battery.insert(log.battery.end(), static_cast<std::size_t>(delta.battery), n);
+        log.volumes.insert(log.volumes.end(), static_cast<std::size_t>(delta.volumes), n);
         before = h.readerCounts();
     }
     return log;
@@ -115,7 +115,11 @@ TEST(PerformanceSampler, CadencesWhileTheDashboardIsShown) {
                                          33, 36, 39, 42, 45, 48, 51, 54, 57, 60, 63};
     EXPECT_EQ(log.gpu, everyThird);
     EXPECT_EQ(log.disk, everyThird);
-    EXPECT_EQ(log.battery, everyThird) << "tick 60 reads it in the full part only, once";
+    // Tick 1 reads it in the light part (first tick) and in the full part (forced); tick 60 only
+    // in the full part, as the dashboard is shown.
+    std::vector<int> battery = everyThird;
+    battery.insert(battery.begin(), 1);
+    EXPECT_EQ(log.battery, battery);
     EXPECT_EQ(log.volumes, (std::vector<int>{1, 30, 60}));
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/Machine.h"
+#include "platform/UserDefaults.h"
+#include "shell/StatusBarController.h"
+
+#include <QCoreApplication>
+
+namespace velvane::test {
+
+// The shell over in-memory stand-ins. Nothing runs on its own: the test turns the main run loop,
+// and the sampler's queue is never run, so every figure and verdict the controller sees is one
+// the test publishes.
+struct ShellHarness {
+    ShellHarness() {
+        desktop.images.add(StatusBarController::normalIconName, Qt::green);
+        desktop.images.add(StatusBarController::criticalIconName, Qt::red);
+        sampler = PerformanceSampler::make({machine.machine(), machine.clock, samplerQueue, mainQueue, prefs,
+                                            notifications});
+    }
+
+    StatusBarController::Environment controllerEnvironment(platform::Desktop over) {
+        return {over, prefs, notifications, mainQueue, [this] { return sampler; }, &measurer};
+    }
+    std::shared_ptr<StatusBarController> makeController() {
+        return StatusBarController::make(controllerEnvironment(desktop.desktop()));
+    }
+
+    // One turn of the main run loop: queued blocks, posted events, displays.
+    void turn() {
+        for (int i = 0; i < 3; ++i) {
+            mainQueue.drain();
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+
+    // Publishes as the sampler does at the end of a tick.
+    void publish(ComponentState state, PerformanceSampler::MenuBarStats stats) {
+        sampler->systemState.set(state);
+        sampler->menuBarStats.set(stats);
+    }
+
+    platform::InMemoryDesktop desktop;
+    platform::InMemoryUserDefaults defaults;
+    PreferencesStore prefs{defaults};
+    platform::InMemoryNotificationCenter notifications;
+    platform::ManualQueue mainQueue;
+    platform::ManualQueue samplerQueue;
+    platform::InMemoryMachine machine;
+    ui::FixedAdvanceTextMeasurer measurer{5, 12};
+    std::shared_ptr<PerformanceSampler> sampler;
+};
+
+}  // namespace velvane::test
