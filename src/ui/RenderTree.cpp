@@ -260,11 +260,16 @@ namespace {
 
 QRectF ownDrawingBounds(const RenderNode& node) {
     if (const ShapeDrawing* s = node.shape()) {
-        QRectF r = s->geometry.pathIn(node.frame).boundingRect();
+        // Standard outlines never leave their frame; only a custom path needs building to know.
+        const ShapeGeometry::Kind kind = s->geometry.kind();
+        QRectF r = kind == ShapeGeometry::Kind::path ? s->geometry.pathIn(node.frame).boundingRect() : node.frame;
         if (s->stroke.kind != Paint::Kind::none) {
             const StrokeStyle& st = s->strokeStyle;
-            const double reach = st.lineJoin == LineJoin::miter ? std::max(1.0, st.miterLimit / 2) * st.lineWidth
-                                                                 : st.lineWidth;
+            // Only outlines with corners have mitre joins that reach out; round ones reach as far
+            // as their line's half width (and a square cap's corner).
+            const bool hasCorners = kind == ShapeGeometry::Kind::rectangle || kind == ShapeGeometry::Kind::path;
+            const double reach = hasCorners && st.lineJoin == LineJoin::miter ? std::max(1.0, st.miterLimit / 2) * st.lineWidth
+                                                                               : st.lineWidth;
             r = r.adjusted(-reach, -reach, reach, reach);
         }
         return r;
