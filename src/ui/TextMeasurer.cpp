@@ -1,5 +1,7 @@
 #include "ui/TextMeasurer.h"
 
+#include "ui/Hashing.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
 
@@ -18,19 +20,20 @@ QSizeF sizeOfLines(const std::vector<TextLine>& lines, double lineHeight, double
     return {width, n * lineHeight + std::max(0.0, n - 1) * lineSpacing};
 }
 
-QString cacheKey(const TextRequest& r) {
-    return QStringLiteral("%1\x1f%2|%3|%4|%5|%6|%7|%8")
-        .arg(r.text)
-        .arg(r.font.size())
-        .arg(int(r.font.weight()))
-        .arg(int(r.font.design()))
-        .arg(r.maxWidth)
-        .arg(r.maxLines)
-        .arg(r.lineSpacing)
-        .arg(r.font.hasMonospacedDigits());
-}
-
 } // namespace
+
+std::size_t QtTextMeasurer::KeyHash::operator()(const Key& key) const {
+    return Hasher()
+        .add(key.text)
+        .add(key.font.size())
+        .add(int(key.font.weight()))
+        .add(int(key.font.design()))
+        .add(key.font.hasMonospacedDigits())
+        .add(key.maxWidth)
+        .add(key.maxLines)
+        .add(key.lineSpacing)
+        .value();
+}
 
 const QtTextMeasurer& QtTextMeasurer::shared() {
     static const QtTextMeasurer measurer;
@@ -39,7 +42,7 @@ const QtTextMeasurer& QtTextMeasurer::shared() {
 
 TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
     if (request.text.isEmpty()) return {};
-    const QString key = cacheKey(request);
+    const Key key{request.text, request.font, request.maxWidth, request.maxLines, request.lineSpacing};
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
 
     const QFont font = request.font.toQFont();
