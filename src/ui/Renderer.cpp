@@ -132,6 +132,12 @@ void boxBlurPass(std::vector<float>& values, int width, int height, int radius, 
 
 } // namespace
 
+int blurHalfWidth(double radius) {
+    // Three box passes of this half-width give a Gaussian of standard deviation radius / 2.
+    const double sigma = radius / 2;
+    return radius > 0 ? std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2))) : 0;
+}
+
 void blurAlpha(QImage& image, double radius, QRgb rgb) {
     if (image.isNull()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -141,9 +147,7 @@ void blurAlpha(QImage& image, double radius, QRgb rgb) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < w; ++x) alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = float(qAlpha(row[x]));
     }
-    // Three box passes of this half-width give a Gaussian of standard deviation radius / 2.
-    const double sigma = radius / 2;
-    const int half = radius > 0 ? std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2))) : 0;
+    const int half = blurHalfWidth(radius);
     for (int pass = 0; pass < 3 && half > 0; ++pass) {
         boxBlurPass(alpha, w, h, half, true);
         boxBlurPass(alpha, w, h, half, false);
@@ -265,10 +269,12 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
         cached = CachedShadow{hash, scale, std::move(layer), rect.topLeft() - node.frame.topLeft(), reach};
     }
     const QRgb rgb = shadow.color.rgb();
-    if (cached.blurred.isNull() || cached.radius != shadow.radius || cached.rgb != rgb) {
+    // A breathing glow's radius changes every frame, but its blur only when the box width does.
+    const int half = blurHalfWidth(shadow.radius * scale);
+    if (cached.blurred.isNull() || cached.half != half || cached.rgb != rgb) {
         cached.blurred = cached.content.copy();
         blurAlpha(cached.blurred, shadow.radius * scale, rgb);
-        cached.radius = shadow.radius;
+        cached.half = half;
         cached.rgb = rgb;
         ++shadowRenders_;
     }

@@ -34,7 +34,7 @@ private:
         QImage content;     // what the node and its children draw, with room for the blur
         QPointF origin;     // the content layer's top-left corner, relative to the node's frame
         double reach = 0;   // the room left around the content
-        double radius = -1;
+        int half = -1;      // the box width the blurred layer was made with
         QRgb rgb = 0;
         QImage blurred;     // the content's alpha blurred, in the shadow's colour at full opacity
         bool used = false;
@@ -74,5 +74,8 @@ QImage renderToImage(const View& view, double scale = 1, const ProposedSize& pro
 /// Blurs the alpha channel of a premultiplied ARGB image in place (three box passes, close to a
 /// Gaussian with a standard deviation of `radius` / 2 pixels) and colours it `rgb`.
 void blurAlpha(QImage& image, double radius, QRgb rgb = qRgb(0, 0, 0));
+/// The half-width of the box passes blurAlpha uses for `radius` pixels: radii with the same
+/// half-width blur alike.
+int blurHalfWidth(double radius);
 
 } // namespace velvane::ui
