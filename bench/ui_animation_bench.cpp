@@ -3,7 +3,8 @@
 // nothing else moving. Frames are simulated: a manual frame clock steps 1/60 s per frame as fast
 // as the machine goes, and each frame is animated and painted on the offscreen platform exactly
 // as a shown host would be. The process CPU time over those frames, divided by the seconds of
-// animation they stand for, is the share of one core the animation takes at 60 Hz.
+// animation they stand for, is the share of one core the animation takes at 60 Hz. Run with
+// QT_SCALE_FACTOR=2 to paint at the pixel density of a HiDPI screen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -147,6 +148,7 @@ void BM_BreathingDashboard(benchmark::State& state) {
     state.counters["partial_frame_share_pct"] =
         counts.frames ? 100.0 * static_cast<double>(counts.partialFrames) / static_cast<double>(counts.frames) : 0.0;
     state.counters["goal_pct"] = 3.0;
+    state.counters["device_pixel_ratio"] = host.devicePixelRatioF();  // QT_SCALE_FACTOR=2 for a HiDPI screen
 }
 BENCHMARK(BM_BreathingDashboard)->Iterations(1200)->Unit(benchmark::kMicrosecond);
 
