@@ -159,14 +159,20 @@ TEST(Toggle, CustomStyleDrawsAndOperatesTheSwitch) {
     EXPECT_EQ(drawnAs.back(), true);
 }
 
-TEST(Toggle, StandardSwitchFlipsOnAClickAndNotWhileDisabled) {
-    bool value = false;
-    const Binding<bool> binding{[&] { return value; }, [&](bool v) { value = v; }};
-    LiveHost live(VStack({Toggle(Text("On"), binding), Toggle(Text("Off"), binding).modifier(disabled(true))}).frame(200, 60));
+TEST(Toggle, StandardSwitchBoundToStateFlipsOnAClickAndNotWhileDisabled) {
+    std::optional<State<bool>> launchAtLogin;
+    LiveHost live(Component("Form", [&](ComponentContext& c) {
+        const State<bool> on = c.state(false);
+        launchAtLogin = on;
+        const Binding<bool> binding = Binding<bool>::of(on);
+        return VStack({Toggle(Text("On"), binding), Toggle(Text("Off"), binding).modifier(disabled(true))}).frame(200, 60);
+    }));
     click(live, live.tree().findText("On"));
-    EXPECT_TRUE(value);
+    EXPECT_TRUE(launchAtLogin->get());
     click(live, live.tree().findText("Off"));
-    EXPECT_TRUE(value);
+    EXPECT_TRUE(launchAtLogin->get());
+    click(live, live.tree().findText("On"));
+    EXPECT_FALSE(launchAtLogin->get());
 }
 
 // The stepper's two arrows, up first.
