@@ -103,6 +103,13 @@ ShapeGeometry ShapeGeometry::fixedPath(QPainterPath path) {
 }
 
 QPainterPath ShapeGeometry::pathIn(const QRectF& r) const {
+    if (!cachedPath_.isEmpty() && cachedRect_ == r) return cachedPath_;
+    cachedPath_ = buildPath(r);
+    cachedRect_ = r;
+    return cachedPath_;
+}
+
+QPainterPath ShapeGeometry::buildPath(const QRectF& r) const {
     switch (kind_) {
     case Kind::rectangle: {
         QPainterPath path;

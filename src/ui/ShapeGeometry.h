@@ -49,10 +49,15 @@ public:
 
 private:
     explicit ShapeGeometry(Kind kind) : kind_(kind) {}
+    QPainterPath buildPath(const QRectF& rect) const;
     Kind kind_ = Kind::rectangle;
     double cornerRadius_ = 0;
     CornerStyle style_ = CornerStyle::circular;
     std::shared_ptr<const PathFunction> build_;
+    // The outline last built, for the rectangle it was built in: a node drawn frame after frame
+    // in the same place builds it once.
+    mutable QRectF cachedRect_;
+    mutable QPainterPath cachedPath_;
 };
 
 enum class LineCap { butt, round, square };
