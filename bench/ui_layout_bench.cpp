@@ -1,6 +1,6 @@
 // Layout and paint time of the view kit per frame, for a reference scene shaped like the dashboard
-// (header, status line, four tiles, an expanded panel with rings, bars and a graph, a list of core
-// rings, a footer): about 300 render nodes.
+// (header, status line, four tiles, an expanded panel with rings, bars and a graph, a grid of core
+// rings, a list of volumes, a footer): about 300 render nodes.
 //
 // VELVANE_WRITE_REFERENCE=/path/scene.png writes the scene, drawn at twice its size, to that file
 // before the benchmarks run.
@@ -111,6 +111,20 @@ View coreArc(int index, double usage, Color color) {
     });
 }
 
+View volumeRow(const char* name, const char* capacity, double used, Color color) {
+    return HStack({.spacing = 12}, {
+        Image::system("externaldrive.fill").font(Font::system(16)).frame({.width = 20}),
+        VStack({.alignment = HorizontalAlignment::leading, .spacing = 6}, {
+            Text(name).font(Font::system(12, Weight::medium)).lineLimit(1),
+            Text(capacity).font(Font::system(11, Weight::medium, FontDesign::monospaced).monospacedDigit()).opacity(0.8),
+            neonBar(used, color).frame({.height = 5}),
+        }),
+        Spacer(),
+        Image::system("eject.fill").font(Font::system(11, Weight::bold)).frame(16, 16).padding(5)
+            .background(Color::primary.opacity(0.1)).clipShape(RoundedRectangle(6, CornerStyle::continuous)),
+    }).padding(Edge::top | Edge::bottom, 6);
+}
+
 View referenceScene() {
     const auto headerButton = [](const char* symbol) {
         return Image::system(symbol).font(Font::system(15, Weight::semibold)).frame(20, 20);
@@ -168,6 +182,17 @@ View referenceScene() {
             LazyVGrid(std::vector<GridItem>(8, GridItem{.minimum = 10, .spacing = 8, .alignment = Alignment::leading}),
                       {.spacing = 16}, cores).padding(Edge::top, 4),
         }).padding(Edge::top, 8).padding(Edges::horizontal, 12),
+        Divider(),
+        VStack({.spacing = 0}, {
+            HStack({Spacer(), HStack({.spacing = 4}, {Image::system("eject.fill").font(Font::system(10, Weight::bold)),
+                                                      Text("Eject All").font(Font::system(11, Weight::medium))})
+                                  .padding(Edges::horizontal, 8).padding(Edges::vertical, 4)
+                                  .background(Color::primary.opacity(0.1)).clipShape(RoundedRectangle(6, CornerStyle::continuous))})
+                .padding(Edge::bottom, 4),
+            volumeRow("Backup", "812.40 GB available of 1.82 TB", 0.56, Color::green),
+            volumeRow("Camera Card", "3.10 GB available of 63.86 GB", 0.95, Color::red),
+            volumeRow("Installer", "0.20 GB available of 15.50 GB", 0.88, Color::orange),
+        }).padding(Edges::horizontal, 12),
         Divider(),
         HStack({Text("Quit"), Spacer(), Text("\u2318Q").foregroundStyle(ShapeStyle::secondary)}).font(Font::system(13))
             .padding(Edges::horizontal, 12).frame({.height = 24}).frame({.maxWidth = infinity}).contentShape(Rectangle())

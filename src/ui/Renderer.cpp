@@ -363,6 +363,10 @@ void Renderer::paintContent(QPainter& painter, const RenderNode& node) {
 void paintShape(QPainter& painter, const RenderNode& node) {
     const ShapeDrawing& s = *node.shape();
     const bool trimmed = s.trimFrom > 0 || s.trimTo < 1;
+    if (s.geometry.isRectangle() && !trimmed && s.fill.kind == Paint::Kind::color && !s.stroke.isVisible()) {
+        painter.fillRect(node.frame, s.fill.color);   // Qt fills whole-pixel rectangles directly
+        return;
+    }
     const QPainterPath path = trimmed ? s.geometry.trimmedPathIn(node.frame, s.trimFrom, s.trimTo) : s.geometry.pathIn(node.frame);
     if (path.isEmpty()) return;
     if (s.fill.isVisible()) painter.fillPath(path, brushFor(s.fill, node.frame));

@@ -58,12 +58,11 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
     layout.beginLayout();
     struct Range {
         int start, length;
-        double width;
     };
     std::vector<Range> ranges;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(wraps ? request.maxWidth : 1e7);
-        ranges.push_back({line.textStart(), line.textLength(), line.naturalTextWidth()});
+        ranges.push_back({line.textStart(), line.textLength()});
     }
     layout.endLayout();
 
@@ -77,8 +76,11 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
     };
     const bool cut = request.maxLines > 0 && int(ranges.size()) > request.maxLines;
     const std::size_t kept = cut ? std::size_t(request.maxLines) : ranges.size();
+    // A line is as wide as its characters' advances, as it is drawn (the layout's natural width
+    // also counts the overhang of the last glyph).
     for (std::size_t i = 0; i < kept; ++i) {
-        m.lines.push_back({lineText(ranges[i].start, ranges[i].length), ranges[i].width});
+        const QString line = lineText(ranges[i].start, ranges[i].length);
+        m.lines.push_back({line, metrics.horizontalAdvance(line)});
     }
     if (cut) {
         // The last kept line ends with an ellipsis standing for the rest.
