@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -129,11 +128,9 @@ void SettingsUserDefaults::watchFile() {
     if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
     if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
     if (file.exists()) watcher_->addPath(file.filePath());
-    QDir folder = file.dir();
-    while (!folder.exists() && !folder.isRoot()) {
-        if (!folder.cdUp()) break;
-    }
-    if (folder.exists()) watcher_->addPath(folder.path());
+    QString folder = file.absolutePath();
+    while (!QFileInfo::exists(folder) && folder != QFileInfo(folder).path()) folder = QFileInfo(folder).path();
+    if (QFileInfo::exists(folder)) watcher_->addPath(folder);
 }
 
 void SettingsUserDefaults::reloadFromFile() {

@@ -42,9 +42,15 @@ RenderNode* RenderAnimator::shownNode(NodeId id) {
 }
 
 QRectF RenderAnimator::boundsInRoot(const RenderNode& node) const {
-    const RenderNode* parent = shown_.parentOf(node);
-    const QRectF bounds = visualBounds(node);
-    return parent ? shown_.transformTo(*parent).mapRect(bounds) : bounds;
+    // What the node paints, kept inside the clips of its ancestors, and spread over the whole
+    // shadow of any ancestor that casts one (its blurred copy shows the node too).
+    QRectF bounds = visualBounds(node);
+    for (const RenderNode* parent = shown_.parentOf(node); parent; parent = shown_.parentOf(*parent)) {
+        if (parent->clip) bounds = bounds.intersected(parent->frame);
+        bounds = effectTransform(*parent).mapRect(bounds);
+        if (parent->shadow && !bounds.isEmpty()) bounds |= visualBounds(*parent);
+    }
+    return bounds;
 }
 
 void RenderAnimator::take(const RenderNode& node, const Transaction& inherited, bool parentIsNew, Walk& walk) {

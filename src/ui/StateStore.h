@@ -70,7 +70,6 @@ public:
     std::vector<std::function<void()>> endPass(bool onScreen);
     // The host went off screen: its views appear again in the first pass after it is shown.
     void leaveScreen() { onScreen_.clear(); }
-    std::uint64_t pass() const { return pass_; }
 
 private:
     struct ModifierValue {

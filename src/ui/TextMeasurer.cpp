@@ -1,5 +1,7 @@
 #include "ui/TextMeasurer.h"
 
+#include "ui/Hashing.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
 
@@ -18,19 +20,20 @@ QSizeF sizeOfLines(const std::vector<TextLine>& lines, double lineHeight, double
     return {width, n * lineHeight + std::max(0.0, n - 1) * lineSpacing};
 }
 
-QString cacheKey(const TextRequest& r) {
-    return QStringLiteral("%1\x1f%2|%3|%4|%5|%6|%7|%8")
-        .arg(r.text)
-        .arg(r.font.size())
-        .arg(int(r.font.weight()))
-        .arg(int(r.font.design()))
-        .arg(r.maxWidth)
-        .arg(r.maxLines)
-        .arg(r.lineSpacing)
-        .arg(r.font.hasMonospacedDigits());
-}
-
 } // namespace
+
+std::size_t QtTextMeasurer::KeyHash::operator()(const Key& key) const {
+    return Hasher()
+        .add(key.text)
+        .add(key.font.size())
+        .add(int(key.font.weight()))
+        .add(int(key.font.design()))
+        .add(key.font.hasMonospacedDigits())
+        .add(key.maxWidth)
+        .add(key.maxLines)
+        .add(key.lineSpacing)
+        .value();
+}
 
 const QtTextMeasurer& QtTextMeasurer::shared() {
     static const QtTextMeasurer measurer;
@@ -39,7 +42,7 @@ const QtTextMeasurer& QtTextMeasurer::shared() {
 
 TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
     if (request.text.isEmpty()) return {};
-    const QString key = cacheKey(request);
+    const Key key{request.text, request.font, request.maxWidth, request.maxLines, request.lineSpacing};
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
 
     const QFont font = request.font.toQFont();
@@ -55,12 +58,11 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
     layout.beginLayout();
     struct Range {
         int start, length;
-        double width;
     };
     std::vector<Range> ranges;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(wraps ? request.maxWidth : 1e7);
-        ranges.push_back({line.textStart(), line.textLength(), line.naturalTextWidth()});
+        ranges.push_back({line.textStart(), line.textLength()});
     }
     layout.endLayout();
 
@@ -74,8 +76,11 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
     };
     const bool cut = request.maxLines > 0 && int(ranges.size()) > request.maxLines;
     const std::size_t kept = cut ? std::size_t(request.maxLines) : ranges.size();
+    // A line is as wide as its characters' advances, as it is drawn (the layout's natural width
+    // also counts the overhang of the last glyph).
     for (std::size_t i = 0; i < kept; ++i) {
-        m.lines.push_back({lineText(ranges[i].start, ranges[i].length), ranges[i].width});
+        const QString line = lineText(ranges[i].start, ranges[i].length);
+        m.lines.push_back({line, metrics.horizontalAdvance(line)});
     }
     if (cut) {
         // The last kept line ends with an ellipsis standing for the rest.

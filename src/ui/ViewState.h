@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
+#include "platform/Dispatch.h"
 #include "platform/Published.h"
 #include "platform/UserDefaults.h"
 #include "ui/Layout.h"
 #include "ui/StateStore.h"
-#include "ui/Task.h"
 #include "ui/Transaction.h"
 #include "ui/Transition.h"
 
@@ -62,9 +62,6 @@ struct Binding {
 
     static Binding of(const State<T>& state) {
         return {[state] { return state.get(); }, [state](T v) { state.set(std::move(v)); }};
-    }
-    static Binding constant(T value) {
-        return {[value] { return value; }, [](T) {}};
     }
 };
 

@@ -46,11 +46,11 @@ TEST(UserDefaultsFileWatchTest, AChangeMadeByAnotherProgramIsReadAndPosted) {
         {"edited in place", true, false, false},
         {"replaced by a rename", true, false, true},
         {"created after the start", false, false, false},
-        {"created with its folder after the start", false, true, false},
+        {"created with its folders after the start", false, true, false},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
-        const QString path = dir.filePath(c.inMissingFolder ? QStringLiteral("Velvane/Velvane.ini")
+        const QString path = dir.filePath(c.inMissingFolder ? QStringLiteral("config/Velvane/Velvane.ini")
                                                             : QStringLiteral("Velvane.ini"));
         if (c.fileExistsAtStart) writeElsewhere(path, "[General]\nmenuBarIconMode=stats\n", false);
         SettingsUserDefaults defaults(path);

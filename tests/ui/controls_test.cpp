@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -34,6 +35,41 @@ void click(LiveHost& live, const RenderNode* node) {
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&live.host, &release);
     live.settle();
+}
+
+void movePointer(LiveHost& live, std::optional<QPointF> to) {
+    if (to) {
+        QCursor::setPos(live.host.mapToGlobal(to->toPoint()));  // the host asks the cursor after each rebuild
+        QMouseEvent move(QEvent::MouseMove, *to, live.host.mapToGlobal(*to), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&live.host, &move);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&live.host, &leave);
+    }
+    live.settle();
+}
+
+TEST(Button, HoverHandlerOnAButtonReportsEnteringAndLeaving) {
+    std::vector<bool> reports;
+    LiveHost live(Component("Tile", [&](ComponentContext& c) {
+        const State<bool> hovered = c.state(false);
+        return VStack({Button(Text(hovered.get() ? "hovered" : "idle").frame(80, 30), [] {})
+                           .onHover([hovered, &reports](bool inside) {
+                               reports.push_back(inside);
+                               hovered.set(inside);
+                           }),
+                       Text("elsewhere").frame(80, 30)});
+    }));
+    const QPointF over = live.tree().findText("idle")->frame.center();
+    const QPointF away = live.tree().findText("elsewhere")->frame.center();
+    movePointer(live, over);
+    EXPECT_TRUE(live.shows("hovered"));
+    movePointer(live, over + QPointF(5, 0));
+    movePointer(live, away);
+    EXPECT_TRUE(live.shows("idle"));
+    movePointer(live, over);
+    movePointer(live, std::nullopt);
+    EXPECT_EQ(reports, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(Button, PlainButtonRunsItsActionOnEachClick) {
@@ -123,14 +159,20 @@ TEST(Toggle, CustomStyleDrawsAndOperatesTheSwitch) {
     EXPECT_EQ(drawnAs.back(), true);
 }
 
-TEST(Toggle, StandardSwitchFlipsOnAClickAndNotWhileDisabled) {
-    bool value = false;
-    const Binding<bool> binding{[&] { return value; }, [&](bool v) { value = v; }};
-    LiveHost live(VStack({Toggle(Text("On"), binding), Toggle(Text("Off"), binding).modifier(disabled(true))}).frame(200, 60));
+TEST(Toggle, StandardSwitchBoundToStateFlipsOnAClickAndNotWhileDisabled) {
+    std::optional<State<bool>> launchAtLogin;
+    LiveHost live(Component("Form", [&](ComponentContext& c) {
+        const State<bool> on = c.state(false);
+        launchAtLogin = on;
+        const Binding<bool> binding = Binding<bool>::of(on);
+        return VStack({Toggle(Text("On"), binding), Toggle(Text("Off"), binding).modifier(disabled(true))}).frame(200, 60);
+    }));
     click(live, live.tree().findText("On"));
-    EXPECT_TRUE(value);
+    EXPECT_TRUE(launchAtLogin->get());
     click(live, live.tree().findText("Off"));
-    EXPECT_TRUE(value);
+    EXPECT_TRUE(launchAtLogin->get());
+    click(live, live.tree().findText("On"));
+    EXPECT_FALSE(launchAtLogin->get());
 }
 
 // The stepper's two arrows, up first.

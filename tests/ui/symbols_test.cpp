@@ -30,7 +30,7 @@ TEST(Symbols, EveryNameTheViewsUseHasAGlyphInTheFont) {
 TEST(Symbols, StatesOfOneSymbolLookDifferent) {
     const std::pair<const char*, const char*> pairs[] = {
         {"pin", "pin.fill"}, {"bolt.circle", "bolt.circle.fill"}, {"bolt.circle.fill", "bolt.fill"}, {"cpu", "memorychip"},
-        {"internaldrive", "externaldrive.fill"},
+        {"internaldrive", "externaldrive.fill"}, {"laptopcomputer", "desktopcomputer"}, {"desktopcomputer", "macmini"},
     };
     for (const auto& [a, b] : pairs) {
         SCOPED_TRACE(std::string(a) + " / " + b);

@@ -1,0 +1,215 @@
+#include "VirtualDesktop.h"
+
+#include "support/ProcessEvents.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace velvane::test {
+namespace {
+
+constexpr auto startLimit = std::chrono::seconds(20);
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+template <class Reply>
+using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+}  // namespace
+
+VirtualDesktop::VirtualDesktop(bool withTray) {
+    if (!startServer()) return;
+    if (withTray && !startTray()) return;
+}
+
+VirtualDesktop::~VirtualDesktop() {
+    if (connection_) xcb_disconnect(connection_);
+    stop(tray_);
+    stop(server_);
+}
+
+bool VirtualDesktop::startServer() {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        failure_ = "Xvfb is not installed (scripts/install-deps installs it)";
+        return false;
+    }
+    // Xvfb picks a free display and writes its number once it accepts connections.
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                           QStringLiteral("0"), QStringLiteral("1024x600x24"),
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server_.waitForStarted(5000)) {
+        failure_ = "Xvfb could not be started: " + server_.errorString().toStdString();
+        return false;
+    }
+    const bool announced = processEventsUntil(
+        [this] { return server_.canReadLine() || server_.state() != QProcess::Running; }, startLimit);
+    const QString number = QString::fromUtf8(server_.readLine()).trimmed();
+    if (!announced || number.isEmpty()) {
+        failure_ = "Xvfb did not start: " + QString::fromUtf8(server_.readAllStandardError()).trimmed().toStdString();
+        return false;
+    }
+    display_ = u':' + number;
+    connection_ = xcb_connect(display_.toUtf8().constData(), nullptr);
+    if (xcb_connection_has_error(connection_)) {
+        failure_ = "cannot connect to Xvfb on " + display_.toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool VirtualDesktop::startTray() {
+    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
+        failure_ = "trayer is not installed (scripts/install-deps installs it)";
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    tray_.setProcessEnvironment(environment);
+    // An icon may ask for its width; the icons are 20 pixels high in a 22-pixel bar.
+    tray_.start(QStringLiteral("trayer"),
+                {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                 QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                 QStringLiteral("22"), QStringLiteral("--transparent"), QStringLiteral("false"),
+                 QStringLiteral("--SetDockType"), QStringLiteral("true")});
+    if (!tray_.waitForStarted(5000)) {
+        failure_ = "trayer could not be started: " + tray_.errorString().toStdString();
+        return false;
+    }
+    if (!processEventsUntil([this] { return selectionOwned("_NET_SYSTEM_TRAY_S0"); }, startLimit)) {
+        failure_ = "trayer did not take the system tray: " +
+                   QString::fromUtf8(tray_.readAllStandardError()).trimmed().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool VirtualDesktop::selectionOwned(const char* selection) const {
+    const xcb_atom_t atom = internAtom(connection_, selection);
+    XReply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom), nullptr), &std::free);
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
+std::optional<VirtualDesktop::TrayIcon> VirtualDesktop::findTrayIcon(const std::string& windowClass) const {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    auto classOf = [this](xcb_window_t window) {
+        XReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(connection_,
+                                   xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+                                   nullptr),
+            &std::free);
+        if (!reply) return std::string();
+        // Two strings, instance then class, each ending in a NUL.
+        const std::string both(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                               static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        const auto split = both.find('\0');
+        return split == std::string::npos ? std::string() : std::string(both.c_str() + split + 1);
+    };
+    std::optional<TrayIcon> found;
+    std::function<void(xcb_window_t, int)> visit = [&](xcb_window_t window, int depth) {
+        XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr),
+                                            &std::free);
+        if (!tree) return;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()) && !found; ++i) {
+            const xcb_window_t child = children[i];
+            // Top-level windows are the root's children; a docked icon lives deeper, in the tray.
+            if (depth > 0 && classOf(child) == windowClass) {
+                XReply<xcb_get_window_attributes_reply_t> attributes(
+                    xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, child), nullptr),
+                    &std::free);
+                XReply<xcb_get_geometry_reply_t> geometry(
+                    xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, child), nullptr), &std::free);
+                XReply<xcb_translate_coordinates_reply_t> origin(
+                    xcb_translate_coordinates_reply(connection_,
+                                                    xcb_translate_coordinates(connection_, child, root, 0, 0), nullptr),
+                    &std::free);
+                if (attributes && geometry && origin && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+                    found = TrayIcon{child, QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)};
+                    return;
+                }
+            }
+            visit(child, depth + 1);
+        }
+    };
+    visit(root, 0);
+    return found;
+}
+
+QImage VirtualDesktop::grab(const QRect& area) const {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    XReply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(area.x()),
+                                          static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                                          static_cast<uint16_t>(area.height()), ~0U),
+                            nullptr),
+        &std::free);
+    if (!reply) return {};
+    // A 24-bit screen comes as 32-bit pixels, blue first: Qt's RGB32 on this byte order.
+    const QImage view(xcb_get_image_data(reply.get()), area.width(), area.height(), area.width() * 4,
+                      QImage::Format_RGB32);
+    return view.copy();
+}
+
+VelvaneProcess::VelvaneProcess() {
+    QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { standardError_ += process_.readAllStandardError(); });
+}
+
+VelvaneProcess::~VelvaneProcess() { stop(process_); }
+
+void VelvaneProcess::start(const std::optional<QString>& display, const QString& busAddress) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (display) environment.insert(QStringLiteral("DISPLAY"), *display);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+    const QString runtime = home_.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    process_.setProcessEnvironment(environment);
+    process_.start(QStringLiteral(VELVANE_EXECUTABLE), {});
+    process_.waitForStarted(5000);
+}
+
+bool VelvaneProcess::waitForExit(std::chrono::milliseconds limit) {
+    return processEventsUntil([this] { return process_.state() == QProcess::NotRunning; }, limit);
+}
+
+QString VelvaneProcess::standardError() {
+    standardError_ += process_.readAllStandardError();
+    return standardError_;
+}
+
+void VelvaneProcess::writeSettings(const QString& iniText) const {
+    const QString folder = home_.filePath(QStringLiteral("config/Velvane"));
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/Velvane.ini"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(iniText.toUtf8());
+}
+
+}  // namespace velvane::test
