@@ -131,8 +131,6 @@ std::uint64_t drawingHash(const RenderNode& n, QPointF origin) {
     return h.value();
 }
 
-std::uint64_t RenderNode::ownHash() const { return hashNodeRelative(*this, QPointF()); }
-
 std::uint64_t subtreeHash(const RenderNode& node) {
     Hasher h;
     const QPointF origin = node.frame.topLeft();

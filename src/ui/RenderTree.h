@@ -136,8 +136,6 @@ struct RenderNode {
 
     DrawableProperties drawableProperties() const;
     void setDrawableProperties(const DrawableProperties& p);
-    /// Hash of what this node alone draws and where (children excluded); equal trees hash equally.
-    std::uint64_t ownHash() const;
 };
 
 /// A laid-out tree with an index by identity and the lookups tests use.

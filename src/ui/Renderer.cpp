@@ -108,25 +108,38 @@ void beginLayer(QPainter& p, const QRectF& rect, double scale) {
     p.translate(-rect.topLeft());
 }
 
-void boxBlurPass(std::vector<float>& values, int width, int height, int radius, bool horizontal) {
-    if (radius <= 0) return;
-    const int length = horizontal ? width : height, lines = horizontal ? height : width;
-    std::vector<float> line(std::size_t(length), 0.0f);
+// One box pass along the rows, then one down the columns (the columns kept as running sums, row
+// by row, so the image is read in memory order).
+void boxBlurPass(std::vector<float>& values, std::vector<float>& scratch, int width, int height, int radius) {
     const float norm = 1.0f / float(2 * radius + 1);
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> float& {
-            return horizontal ? values[std::size_t(l) * std::size_t(width) + std::size_t(i)]
-                              : values[std::size_t(i) * std::size_t(width) + std::size_t(l)];
-        };
+    const auto w = std::size_t(width);
+    for (int y = 0; y < height; ++y) {
+        const float* in = &values[std::size_t(y) * w];
+        float* out = &scratch[std::size_t(y) * w];
         float sum = 0;
-        for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < length) ? at(i) : 0.0f;
-        for (int i = 0; i < length; ++i) {
-            line[std::size_t(i)] = sum * norm;
-            const int out = i - radius, in = i + radius + 1;
-            if (out >= 0) sum -= at(out);
-            if (in < length) sum += at(in);
+        for (int i = 0; i <= radius && i < width; ++i) sum += in[i];
+        for (int x = 0; x < width; ++x) {
+            out[x] = sum * norm;
+            if (x + radius + 1 < width) sum += in[x + radius + 1];
+            if (x - radius >= 0) sum -= in[x - radius];
         }
-        for (int i = 0; i < length; ++i) at(i) = line[std::size_t(i)];
+    }
+    std::vector<float> sums(w, 0.0f);
+    for (int y = 0; y <= radius && y < height; ++y) {
+        const float* row = &scratch[std::size_t(y) * w];
+        for (std::size_t x = 0; x < w; ++x) sums[x] += row[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        float* out = &values[std::size_t(y) * w];
+        for (std::size_t x = 0; x < w; ++x) out[x] = sums[x] * norm;
+        if (y + radius + 1 < height) {
+            const float* add = &scratch[std::size_t(y + radius + 1) * w];
+            for (std::size_t x = 0; x < w; ++x) sums[x] += add[x];
+        }
+        if (y - radius >= 0) {
+            const float* remove = &scratch[std::size_t(y - radius) * w];
+            for (std::size_t x = 0; x < w; ++x) sums[x] -= remove[x];
+        }
     }
 }
 
@@ -148,15 +161,13 @@ void blurAlpha(QImage& image, double radius, QRgb rgb) {
         for (int x = 0; x < w; ++x) alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = float(qAlpha(row[x]));
     }
     const int half = blurHalfWidth(radius);
-    for (int pass = 0; pass < 3 && half > 0; ++pass) {
-        boxBlurPass(alpha, w, h, half, true);
-        boxBlurPass(alpha, w, h, half, false);
-    }
+    std::vector<float> scratch(alpha.size());
+    for (int pass = 0; pass < 3 && half > 0; ++pass) boxBlurPass(alpha, scratch, w, h, half);
     const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
     for (int y = 0; y < h; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const int a = std::clamp(int(std::lround(alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)])), 0, 255);
+            const int a = std::clamp(int(alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] + 0.5f), 0, 255);
             row[x] = qRgba(r * a / 255, g * a / 255, b * a / 255, a);
         }
     }

@@ -58,11 +58,12 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
     layout.beginLayout();
     struct Range {
         int start, length;
+        double natural;
     };
     std::vector<Range> ranges;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(wraps ? request.maxWidth : 1e7);
-        ranges.push_back({line.textStart(), line.textLength()});
+        ranges.push_back({line.textStart(), line.textLength(), line.naturalTextWidth()});
     }
     layout.endLayout();
 
@@ -76,11 +77,13 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
     };
     const bool cut = request.maxLines > 0 && int(ranges.size()) > request.maxLines;
     const std::size_t kept = cut ? std::size_t(request.maxLines) : ranges.size();
-    // A line is as wide as its characters' advances, as it is drawn (the layout's natural width
-    // also counts the overhang of the last glyph).
+    // A line is as wide as its characters' advances or, where the last glyph overhangs, as the
+    // layout's natural width, so that offering a text its own width never breaks it again; never
+    // wider than the width offered.
     for (std::size_t i = 0; i < kept; ++i) {
         const QString line = lineText(ranges[i].start, ranges[i].length);
-        m.lines.push_back({line, metrics.horizontalAdvance(line)});
+        const double width = std::min(std::max(ranges[i].natural, metrics.horizontalAdvance(line)), request.maxWidth);
+        m.lines.push_back({line, width});
     }
     if (cut) {
         // The last kept line ends with an ellipsis standing for the rest.
@@ -94,7 +97,7 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
             elided = metrics.elidedText(last.text + ellipsis, Qt::ElideRight, width);
         }
         last.text = elided;
-        last.width = metrics.horizontalAdvance(last.text);
+        last.width = std::min(metrics.horizontalAdvance(last.text), request.maxWidth);
         m.truncated = true;
     }
     m.size = sizeOfLines(m.lines, m.lineHeight, request.lineSpacing);

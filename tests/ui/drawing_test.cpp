@@ -93,6 +93,17 @@ TEST(Drawing, StrokesTrimsAndDashes) {
     }
 }
 
+TEST(Drawing, FractionsThatAreNotFiguresDrawNothingAndSayNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    testing::internal::CaptureStderr();
+    const QImage trimmed = draw(Circle().trim(0, nan).stroke(Color::black, 4).frame(40, 40), {40, 40});
+    const QImage faded = draw(Rectangle().fill(Color::red).frame(20, 20).opacity(nan), {40, 40});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    expectPainted(trimmed, {{20, 1, false}, {39, 20, false}});
+    expectPainted(faded, {{20, 20, false}});
+    expectPainted(draw(Rectangle().fill(Color::red).frame(20, 20).opacity(3), {40, 40}), {{20, 20, true}});
+}
+
 TEST(Drawing, LinearGradientsRunFromStartToEnd) {
     const QImage image = draw(Rectangle().fill(LinearGradient::of({Color::red, Color::blue}, UnitPoint::leading, UnitPoint::trailing)).frame(100, 10),
                               {100, 10});

@@ -78,6 +78,13 @@ TEST(Inspection, ReadsEffectsAndAccessibility) {
     EXPECT_EQ(glow.shadow->color.alphaF(), Color::red.opacity(0.8).resolve(ColorScheme::light).alphaF());
 }
 
+TEST(Inspection, WhereANodeIsDrawnAfterItsAncestorsEffects) {
+    const RenderTree tree = lay(VStack({Rectangle().frame(10, 10).offset(5, 0).id("r")}).scaleEffect(2, UnitPoint::topLeading).padding(3));
+    const RenderNode& node = *tree.findAll("Rectangle").front();
+    EXPECT_EQ(node.frame, QRectF(3, 3, 10, 10)) << "effects leave the layout frame alone";
+    EXPECT_EQ(tree.transformTo(node).mapRect(node.frame), QRectF(13, 3, 20, 20));
+}
+
 TEST(Inspection, DrawablePropertiesRoundTrip) {
     const RenderTree tree = lay(Circle().trim(0.1, 0.6).stroke(Color::teal, 4).frame(20, 20));
     RenderNode node = *tree.findAll("Circle").front();

@@ -324,6 +324,26 @@ TEST(AspectRatioLayout, AResizableImageFitsKeepingItsRatio) {
     EXPECT_EQ(lay(Image(wide)).size(), QSizeF(40, 20)) << "not resizable: its own size";
 }
 
+TEST(FrameLayout, LengthsThatAreNotFiguresTakeNoSpace) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        View view;
+        QSizeF size;
+    };
+    const Case cases[] = {
+        {"negative width", Rectangle().frame(-5, 10), {0, 10}},
+        {"not a number", Rectangle().frame(nan, 10), {0, 10}},
+        {"infinite height", Rectangle().frame(10, infinity), {10, 0}},
+        {"negative maximum", Rectangle().frame({.maxWidth = -3}), {0, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lay(HStack({.spacing = 0}, {c.view, box("b", 1, 1)})).size().width(), c.size.width() + 1);
+        EXPECT_EQ(lay(c.view).size(), c.size);
+    }
+}
+
 TEST(LayoutEntry, LayoutInCentresTheViewInTheBounds) {
     const RenderTree tree = layoutIn(box("a", 10, 10), QSizeF(50, 30), fixedOptions());
     EXPECT_EQ(tree.size(), QSizeF(50, 30));

@@ -60,9 +60,23 @@ TEST(QtTextMeasurer, LineBreaksAndLineLimits) {
 TEST(QtTextMeasurer, WeightAndDesignReachTheFont) {
     const QString text = "Velvane 1234";
     EXPECT_GT(measure(text, infinity, 0, Font::system(13, Weight::bold)).size.width(), measure(text).size.width());
-    const Font mono = Font::system(12, Weight::regular, FontDesign::monospaced);
-    EXPECT_DOUBLE_EQ(measure("iiii", infinity, 0, mono).size.width(), measure("WWWW", infinity, 0, mono).size.width());
+    const QFontMetricsF mono(Font::system(12, Weight::regular, FontDesign::monospaced).toQFont());
+    EXPECT_DOUBLE_EQ(mono.horizontalAdvance(QLatin1Char('i')), mono.horizontalAdvance(QLatin1Char('W')));
+    const QFontMetricsF standard(Font::system(12).toQFont());
+    EXPECT_LT(standard.horizontalAdvance(QLatin1Char('i')), standard.horizontalAdvance(QLatin1Char('W')));
     EXPECT_GT(measure(text, infinity, 0, Font::system(20)).lineHeight, measure(text).lineHeight);
+}
+
+TEST(QtTextMeasurer, OfferedItsOwnWidthATextStaysOnOneLine) {
+    for (const char* text : {"Disk", "Impact", "Battery Temperature", "RAM", "WWW", "fff"}) {
+        for (const Font& font : {Font::system(9, Weight::bold), Font::system(13), Font::system(11, Weight::medium, FontDesign::monospaced)}) {
+            SCOPED_TRACE(text);
+            const double ideal = measure(text, infinity, 0, font).size.width();
+            const TextMeasurement again = measure(text, ideal, 0, font);
+            EXPECT_EQ(again.lines.size(), 1u);
+            EXPECT_DOUBLE_EQ(again.size.width(), ideal);
+        }
+    }
 }
 
 TEST(QtTextMeasurer, DigitsTakeEqualAdvancesWhereTheyAreAskedToBeMonospaced) {
