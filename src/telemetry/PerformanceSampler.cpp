@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/ReadingInstant.h"
 #include "preferences/PreferencesStore.h"
 
 namespace velvane {
@@ -91,6 +92,9 @@ void PerformanceSampler::handOffVisibility(bool wasVisible) {
 }
 
 void PerformanceSampler::tick() {
+    // Every figure of one tick describes the same moment of the machine.
+    const platform::ReadingInstant instant;
+
     // 1. Count the tick; the cadences test the new count.
     const std::uint64_t previous = tickCount_;
     tickCount_ = previous + 1;
