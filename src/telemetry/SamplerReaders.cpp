@@ -30,14 +30,19 @@ int clampedInt(std::int64_t value) {
                                                      std::numeric_limits<int>::max()));
 }
 
+// A finite real number truncated toward zero, within the range of int.
+int truncatedInt(double value) {
+    constexpr double lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(std::trunc(value), lowest, highest));
+}
+
 // A property that is a number (integer or real), as an integer.
 std::optional<int> numberProperty(const RegistryDictionary& entry, std::string_view key) {
     const auto* value = lookup(entry, key);
     if (!value) return std::nullopt;
     if (const auto* integer = value->get<std::int64_t>()) return clampedInt(*integer);
     if (const auto* real = value->get<double>(); real && std::isfinite(*real)) {
-        return clampedInt(static_cast<std::int64_t>(
-            std::clamp(*real, -9.0e18, 9.0e18)));
+        return truncatedInt(*real);
     }
     return std::nullopt;
 }
@@ -65,13 +70,21 @@ std::string lastPathComponent(std::string path) {
 // The text of a system string up to its first zero byte.
 std::string upToZeroByte(const std::string& text) { return text.substr(0, text.find('\0')); }
 
+// current / max × 100 truncated toward zero (max >= 1). In integers, so that 29 of 100 is 29 and
+// not the 28 that binary fractions give; through doubles only where the product would overflow.
+int percentOf(std::int64_t current, std::int64_t max) {
+    constexpr std::int64_t largestExact = std::numeric_limits<std::int64_t>::max() / 100;
+    if (current >= -largestExact && current <= largestExact) return clampedInt(current * 100 / max);
+    return truncatedInt(static_cast<double>(current) / static_cast<double>(max) * 100.0);
+}
+
 std::vector<double> zeros(int count) { return std::vector<double>(static_cast<std::size_t>(std::max(count, 0)), 0.0); }
 
 }  // namespace
 
 SamplerReaders::SamplerReaders(const platform::Machine& machine) : machine_(machine) {}
 
-// MARK: Processor and memory
+// Processor and memory.
 
 double SamplerReaders::sampleCPUUsage() {
     const auto reading = machine_.hostStatistics.cpuLoadInfo();
@@ -207,7 +220,7 @@ bool SamplerReaders::cachedIsAppleSilicon() {
 
 double SamplerReaders::uptime() const { return machine_.processInfo.systemUptime(); }
 
-// MARK: Disks, GPU, volumes and the model
+// Disks, GPU, volumes and the model.
 
 SamplerReaders::DiskVelocity SamplerReaders::sampleDiskVelocity() {
     const auto drivers = machine_.registry.matchingServices("IOBlockStorageDriver");
@@ -306,7 +319,7 @@ SamplerReaders::DeviceModel SamplerReaders::deviceModelFor(std::string_view iden
     return {"Mac", "applelogo"};
 }
 
-// MARK: Battery
+// Battery.
 
 void SamplerReaders::refreshBattery() {
     const auto registry = readBatteryRegistry();
@@ -365,18 +378,9 @@ SamplerReaders::BatteryStateReading SamplerReaders::readBatteryState() const {
     BatteryStateReading state;
     state.hasBattery = true;
 
-    // current / max × 100, truncated toward zero; in integers, so that 29 of 100 is 29, not the
-    // 28 that a binary fraction would give.
     const auto current = integerProperty(battery, "CurrentCapacity");
     const auto max = integerProperty(battery, "MaxCapacity");
-    if (current && max && *max >= 1) {
-        constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max() / 100;
-        state.percentage = std::abs(*current) <= largest
-                               ? clampedInt(*current * 100 / *max)
-                               : clampedInt(static_cast<std::int64_t>(
-                                     std::clamp(static_cast<double>(*current) / static_cast<double>(*max) * 100.0,
-                                                -9.0e18, 9.0e18)));
-    }
+    if (current && max && *max >= 1) state.percentage = percentOf(*current, *max);
 
     const auto* charging = lookup(battery, "IsCharging");
     const auto* isCharging = charging ? charging->get<bool>() : nullptr;

@@ -50,6 +50,17 @@ TEST(LinuxSysctl, HalfAHybridDescriptionIsNoHybrid) {
     EXPECT_EQ(sysctl.integer("hw.perflevel0.logicalcpu"), std::nullopt);
 }
 
+TEST(LinuxSysctl, ArmCoresOfOneCapacityAreNoHybrid) {
+    test::FixtureTree tree("arm-board");
+    for (int cpu = 0; cpu < 8; ++cpu) {
+        tree.write("/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpu_capacity", "1024\n");
+    }
+    EXPECT_EQ(LinuxSysctl(tree.root()).integer("hw.perflevel1.logicalcpu"), std::nullopt);
+    tree.write("/sys/devices/system/cpu/cpu7/cpu_capacity", "0\n");
+    EXPECT_EQ(LinuxSysctl(tree.root()).integer("hw.perflevel1.logicalcpu"), std::nullopt)
+        << "a capacity that is not positive is no description";
+}
+
 TEST(LinuxSysctl, PhysicalCoresAreAbsentWhenATopologyIsMissing) {
     test::FixtureTree tree("laptop");
     tree.remove("/sys/devices/system/cpu/cpu3/topology");
