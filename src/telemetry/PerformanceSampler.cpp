@@ -19,6 +19,11 @@ constexpr double freeSpaceWithoutBootVolume = 1000;
 // A low-storage warning is re-armed once free space is this far above the threshold.
 constexpr double storageRearmMarginGB = 5;
 
+constexpr const char* cpuSustainedLoadBody =
+    "The processor has been pinned at maximum capacity for over 3 minutes.";
+constexpr const char* memorySustainedLoadBody =
+    "Memory pressure has been critically high for over 3 minutes. Consider closing inactive apps.";
+
 bool isHot(ThermalLevel level) {
     return level == ThermalLevel::serious || level == ThermalLevel::critical;
 }
@@ -62,10 +67,6 @@ PerformanceSampler::PerformanceSampler(ConstructionKey, const Environment& envir
       memDebouncer_(environment.clock),
       sysDebouncer_(environment.clock),
       impactDebouncer_(environment.clock) {}
-
-PerformanceSampler::~PerformanceSampler() {
-    if (timer_) timer_->cancel();
-}
 
 void PerformanceSampler::start() {
     platform::assertMainThread("the sampler's start");
@@ -351,10 +352,6 @@ void PerformanceSampler::checkHardwareAlerts(const SystemSnapshot& judged) {
     }
 }
 
-std::string PerformanceSampler::deliveryFailureLine(const std::string& error) {
-    return "Velvane: Failed to deliver notification - " + error;
-}
-
 void PerformanceSampler::sendNotification(const std::string& title, const std::string& body) {
     if (!(secondsBetween(appLaunchTime_, clock_.now()) > launchGracePeriod)) return;
     platform::NotificationRequest request;
@@ -366,7 +363,7 @@ void PerformanceSampler::sendNotification(const std::string& title, const std::s
     request.repeats = false;
     notificationCenter_.add(std::move(request), [](std::optional<std::string> error) {
         if (!error) return;
-        std::printf("%s\n", deliveryFailureLine(*error).c_str());
+        std::printf("Velvane: Failed to deliver notification - %s\n", error->c_str());
         std::fflush(stdout);
     });
 }
