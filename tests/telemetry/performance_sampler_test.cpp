@@ -536,6 +536,20 @@ TEST(PerformanceSampler, SnapshotCarriesThisTicksReadingsAndTheCachedOnes) {
     EXPECT_EQ(s.memoryState, ComponentState::normal);
 }
 
+TEST(PerformanceSampler, SampleOfAMachineWithoutBatteryHasTheBatteryDefaults) {
+    SamplerHarness h;  // no battery service, no power source
+    h.forcedTick();
+    const SystemSnapshot& s = h.latest();
+    EXPECT_FALSE(s.hasBattery);
+    EXPECT_FALSE(s.isOnBattery);
+    EXPECT_TRUE(s.isCharging);
+    EXPECT_EQ(s.batteryPercentage, 100);
+    EXPECT_EQ(s.batteryTimeRemaining, "\u2014");
+    EXPECT_FALSE(s.batteryCycleCount || s.batteryDesignCapacitymAh || s.batteryMaxCapacitymAh ||
+                 s.batteryCurrentCapacitymAh || s.batteryHealthCondition || s.batteryTemperatureC);
+    EXPECT_FALSE(s.isBatteryWarm);
+}
+
 TEST(PerformanceSampler, SampleWithoutBootVolumeHasNoStorageFindings) {
     SamplerHarness h;
     h.setBootVolume(5);  // 495 of 500 GB used
