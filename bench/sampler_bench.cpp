@@ -188,14 +188,6 @@ RawSources sourcesFor(Kind kind) {
     return s;
 }
 
-void BM_Raw(benchmark::State& state, Kind kind) {
-    const RawSources sources = sourcesFor(kind);
-    for (auto _ : state) readRaw(sources);
-    state.counters["sources"] = static_cast<double>(
-        sources.files.size() + sources.directories.size() + sources.existence.size() +
-        sources.links.size() + sources.fileSystems.size());
-}
-
 // ---- Ticks on this machine ----
 
 // A sampler on the real machine whose queues the benchmark runs by hand on its own thread.
@@ -229,7 +221,11 @@ double secondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Each iteration times one tick of the kind and, right after it, the raw reads that kind of
+// tick needs, so that both meet the same load on a busy machine. The benchmark's time is the
+// tick's; the counters give the raw cost and the ratio.
 void BM_Tick(benchmark::State& state, Kind kind) {
+    const RawSources sources = sourcesFor(kind);
     RealSampler s;
     s.tick();  // the first tick sets every baseline
     if (kind != Kind::light) s.setVisible(true);
@@ -243,42 +239,53 @@ void BM_Tick(benchmark::State& state, Kind kind) {
         }
         return true;
     };
+    double tickSeconds = 0;
+    double rawSeconds = 0;
     for (auto _ : state) {
+        double seconds = 0;
         if (kind == Kind::fullScan) {
             s.setVisible(false);
-            state.SetIterationTime(secondsOf([&] { s.setVisible(true); }));
-            continue;
+            seconds = secondsOf([&] { s.setVisible(true); });
+        } else {
+            while (!wanted(s.ticks + 1)) s.tick();
+            seconds = secondsOf([&] { s.tick(); });
         }
-        while (!wanted(s.ticks + 1)) s.tick();
-        state.SetIterationTime(secondsOf([&] { s.tick(); }));
+        state.SetIterationTime(seconds);
+        tickSeconds += seconds;
+        rawSeconds += secondsOf([&] { readRaw(sources); });
     }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["raw_us"] = rawSeconds / iterations * 1e6;
+    state.counters["ratio"] = rawSeconds > 0 ? tickSeconds / rawSeconds : 0;
+    state.counters["sources"] = static_cast<double>(
+        sources.files.size() + sources.directories.size() + sources.existence.size() +
+        sources.links.size() + sources.fileSystems.size());
 }
 
 // ---- Reporting ----
 
+// Keeps each tick benchmark's time and counters for the closing table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> realTimeNs;
+    struct Result {
+        double tickMicroseconds = 0;
+        double rawMicroseconds = 0;
+        double ratio = 0;
+    };
+    std::map<std::string, Result> results;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                realTimeNs[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() * multiplier(run.time_unit);
-            }
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const auto counter = [&](const char* name) {
+                auto found = run.counters.find(name);
+                return found == run.counters.end() ? 0.0 : static_cast<double>(found->second);
+            };
+            results[run.run_name.function_name] = {
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6,
+                counter("raw_us"), counter("ratio")};
         }
         ConsoleReporter::ReportRuns(runs);
-    }
-
-private:
-    static double multiplier(benchmark::TimeUnit unit) {
-        switch (unit) {
-            case benchmark::kNanosecond: return 1;
-            case benchmark::kMicrosecond: return 1e3;
-            case benchmark::kMillisecond: return 1e6;
-            case benchmark::kSecond: return 1e9;
-        }
-        return 1;
     }
 };
 
@@ -297,15 +304,15 @@ const KindRow kindRows[] = {
 };
 
 void printRatios(const RatioReporter& reporter) {
-    std::printf("\n%-34s %12s %12s %8s %6s\n", "sampler tick on this machine", "tick (us)", "raw (us)",
-                "ratio", "goal");
+    std::printf("\n%-34s %12s %12s %8s %6s\n", "sampler tick on this machine", "tick (us)",
+                "raw (us)", "ratio", "goal");
     for (const auto& row : kindRows) {
-        const auto tick = reporter.realTimeNs.find(std::string("Tick/") + row.name);
-        const auto raw = reporter.realTimeNs.find(std::string("Raw/") + row.name);
-        if (tick == reporter.realTimeNs.end() || raw == reporter.realTimeNs.end()) continue;
-        const double ratio = tick->second / raw->second;
-        std::printf("%-34s %12.1f %12.1f %7.2fx %5.1fx %s\n", row.label, tick->second / 1e3,
-                    raw->second / 1e3, ratio, row.goal, ratio <= row.goal ? "ok" : "MISSED");
+        const auto found = reporter.results.find(std::string("Tick/") + row.name);
+        if (found == reporter.results.end()) continue;
+        const auto& result = found->second;
+        std::printf("%-34s %12.1f %12.1f %7.2fx %5.1fx %s\n", row.label, result.tickMicroseconds,
+                    result.rawMicroseconds, result.ratio, row.goal,
+                    result.ratio <= row.goal ? "ok" : "MISSED");
     }
 }
 
@@ -355,8 +362,6 @@ int main(int argc, char** argv) {
     for (const auto& row : kindRows) {
         benchmark::RegisterBenchmark((std::string("Tick/") + row.name).c_str(), BM_Tick, row.kind)
             ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("Raw/") + row.name).c_str(), BM_Raw, row.kind)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
