@@ -12,13 +12,15 @@ using Date = std::chrono::system_clock::time_point;
 // instead of letting the counter overflow.
 inline double secondsBetween(Date from, Date to) {
     using Rep = Date::rep;
-    constexpr double secondsPerTick =
-        static_cast<double>(Date::period::num) / static_cast<double>(Date::period::den);
+    // Dividing by the ticks per second (rather than multiplying by its inexact inverse) keeps
+    // whole seconds whole.
+    constexpr double num = static_cast<double>(Date::period::num);
+    constexpr double den = static_cast<double>(Date::period::den);
     const Rep a = from.time_since_epoch().count();
     const Rep b = to.time_since_epoch().count();
     Rep ticks = 0;
-    if (!__builtin_sub_overflow(b, a, &ticks)) return static_cast<double>(ticks) * secondsPerTick;
-    return (static_cast<double>(b) - static_cast<double>(a)) * secondsPerTick;
+    if (!__builtin_sub_overflow(b, a, &ticks)) return static_cast<double>(ticks) * num / den;
+    return (static_cast<double>(b) - static_cast<double>(a)) * num / den;
 }
 
 // The distant past: the earliest date the clock can represent, so every real date lies more than

@@ -28,8 +28,9 @@ LinuxMachine::LinuxMachine(const std::string& root, const Clock& clock)
 LinuxMachine::~LinuxMachine() = default;
 
 const Machine& linuxMachine() {
-    static const LinuxMachine machine;
-    return machine.machine();
+    // Never destroyed: the sampler's worker thread may still be reading while the process exits.
+    static const LinuxMachine* const machine = new LinuxMachine();
+    return machine->machine();
 }
 
 }  // namespace velvane::platform

@@ -40,7 +40,8 @@ private:
     std::unique_ptr<Machine> machine_;
 };
 
-// The machine this process runs on, created on first use and kept for the life of the process.
+// The machine this process runs on, created on first use (thread-safe) and kept for the life of
+// the process.
 const Machine& linuxMachine();
 
 // A machine made of in-memory stand-ins that a test sets up field by field.

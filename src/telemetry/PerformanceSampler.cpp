@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/ReadingInstant.h"
 #include "preferences/PreferencesStore.h"
 
 namespace velvane {
@@ -17,6 +18,11 @@ constexpr int pressureWarningAbove = 1;
 constexpr double freeSpaceWithoutBootVolume = 1000;
 // A low-storage warning is re-armed once free space is this far above the threshold.
 constexpr double storageRearmMarginGB = 5;
+
+constexpr const char* cpuSustainedLoadBody =
+    "The processor has been pinned at maximum capacity for over 3 minutes.";
+constexpr const char* memorySustainedLoadBody =
+    "Memory pressure has been critically high for over 3 minutes. Consider closing inactive apps.";
 
 bool isHot(ThermalLevel level) {
     return level == ThermalLevel::serious || level == ThermalLevel::critical;
@@ -62,10 +68,6 @@ PerformanceSampler::PerformanceSampler(ConstructionKey, const Environment& envir
       sysDebouncer_(environment.clock),
       impactDebouncer_(environment.clock) {}
 
-PerformanceSampler::~PerformanceSampler() {
-    if (timer_) timer_->cancel();
-}
-
 void PerformanceSampler::start() {
     platform::assertMainThread("the sampler's start");
     if (timer_) {
@@ -91,6 +93,9 @@ void PerformanceSampler::handOffVisibility(bool wasVisible) {
 }
 
 void PerformanceSampler::tick() {
+    // Every figure of one tick describes the same moment of the machine.
+    const platform::ReadingInstant instant;
+
     // 1. Count the tick; the cadences test the new count.
     const std::uint64_t previous = tickCount_;
     tickCount_ = previous + 1;
@@ -347,10 +352,6 @@ void PerformanceSampler::checkHardwareAlerts(const SystemSnapshot& judged) {
     }
 }
 
-std::string PerformanceSampler::deliveryFailureLine(const std::string& error) {
-    return "Velvane: Failed to deliver notification - " + error;
-}
-
 void PerformanceSampler::sendNotification(const std::string& title, const std::string& body) {
     if (!(secondsBetween(appLaunchTime_, clock_.now()) > launchGracePeriod)) return;
     platform::NotificationRequest request;
@@ -362,7 +363,7 @@ void PerformanceSampler::sendNotification(const std::string& title, const std::s
     request.repeats = false;
     notificationCenter_.add(std::move(request), [](std::optional<std::string> error) {
         if (!error) return;
-        std::printf("%s\n", deliveryFailureLine(*error).c_str());
+        std::printf("Velvane: Failed to deliver notification - %s\n", error->c_str());
         std::fflush(stdout);
     });
 }

@@ -74,8 +74,6 @@ public:
     static std::shared_ptr<PerformanceSampler> make();
     static std::shared_ptr<PerformanceSampler> make(const Environment& environment);
 
-    ~PerformanceSampler();
-
     // Published for the main thread. Only the sampler writes the first four; the status-bar
     // controller writes `isUIVisible` (true as the dashboard is about to show, false when it
     // closes while not pinned), and each assignment is handed to the sampler's queue.
@@ -98,14 +96,6 @@ public:
     static constexpr double sustainedLoadThreshold = 180;
     static constexpr double hardwareNotificationCooldown = 86400;
     static constexpr double timerInterval = 1.0;
-
-    static constexpr const char* cpuSustainedLoadBody =
-        "The processor has been pinned at maximum capacity for over 3 minutes.";
-    static constexpr const char* memorySustainedLoadBody =
-        "Memory pressure has been critically high for over 3 minutes. Consider closing inactive "
-        "apps.";
-    // "Velvane: Failed to deliver notification - " followed by the error.
-    static std::string deliveryFailureLine(const std::string& error);
 
 private:
     struct ConstructionKey {};

@@ -25,9 +25,35 @@ auto difference(Counter current, Counter stored) {
                              : Wide{0};
 }
 
+// Seconds from the previous counter reading (0: none) to now, when a rate over them is still
+// meaningful: a later reading inside the window.
+std::optional<double> rateInterval(double last, double now) {
+    if (last <= 0) return std::nullopt;
+    const double dt = now - last;
+    return dt > 0 && dt < rateWindowSeconds ? std::optional(dt) : std::nullopt;
+}
+
+using PowerSourceDescriptions = std::optional<std::vector<std::optional<RegistryDictionary>>>;
+
+// The first power source that has a description, if any; it points into `descriptions`.
+const RegistryDictionary* firstDescribedPowerSource(const PowerSourceDescriptions& descriptions) {
+    if (!descriptions) return nullptr;
+    for (const auto& description : *descriptions) {
+        if (description) return &*description;
+    }
+    return nullptr;
+}
+const RegistryDictionary* firstDescribedPowerSource(PowerSourceDescriptions&&) = delete;
+
 int clampedInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max()));
+}
+
+// A finite real number truncated toward zero, within the range of int.
+int truncatedInt(double value) {
+    constexpr double lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(std::trunc(value), lowest, highest));
 }
 
 // A property that is a number (integer or real), as an integer.
@@ -36,8 +62,7 @@ std::optional<int> numberProperty(const RegistryDictionary& entry, std::string_v
     if (!value) return std::nullopt;
     if (const auto* integer = value->get<std::int64_t>()) return clampedInt(*integer);
     if (const auto* real = value->get<double>(); real && std::isfinite(*real)) {
-        return clampedInt(static_cast<std::int64_t>(
-            std::clamp(*real, -9.0e18, 9.0e18)));
+        return truncatedInt(*real);
     }
     return std::nullopt;
 }
@@ -65,13 +90,21 @@ std::string lastPathComponent(std::string path) {
 // The text of a system string up to its first zero byte.
 std::string upToZeroByte(const std::string& text) { return text.substr(0, text.find('\0')); }
 
+// current / max × 100 truncated toward zero (max >= 1). In integers, so that 29 of 100 is 29 and
+// not the 28 that binary fractions give; through doubles only where the product would overflow.
+int percentOf(std::int64_t current, std::int64_t max) {
+    constexpr std::int64_t largestExact = std::numeric_limits<std::int64_t>::max() / 100;
+    if (current >= -largestExact && current <= largestExact) return clampedInt(current * 100 / max);
+    return truncatedInt(static_cast<double>(current) / static_cast<double>(max) * 100.0);
+}
+
 std::vector<double> zeros(int count) { return std::vector<double>(static_cast<std::size_t>(std::max(count, 0)), 0.0); }
 
 }  // namespace
 
 SamplerReaders::SamplerReaders(const platform::Machine& machine) : machine_(machine) {}
 
-// MARK: Processor and memory
+// Processor and memory.
 
 double SamplerReaders::sampleCPUUsage() {
     const auto reading = machine_.hostStatistics.cpuLoadInfo();
@@ -184,12 +217,9 @@ SamplerReaders::CachedFilesAndSwap SamplerReaders::sampleCachedFilesAndSwap() {
     sample.cachedFilesGB = (static_cast<double>(statistics->externalPageCount) * page +
                             static_cast<double>(statistics->purgeableCount) * page) / bytesPerGiB;
     const double now = machine_.clock.absoluteTime();
-    if (lastMemorySampleTime_ > 0) {
-        const double dt = now - lastMemorySampleTime_;
-        if (dt > 0 && dt < rateWindowSeconds) {
-            sample.swapInMBps = static_cast<double>(difference(statistics->swapins, lastPageIns_)) * page / bytesPerMB / dt;
-            sample.swapOutMBps = static_cast<double>(difference(statistics->swapouts, lastPageOuts_)) * page / bytesPerMB / dt;
-        }
+    if (const auto dt = rateInterval(lastMemorySampleTime_, now)) {
+        sample.swapInMBps = static_cast<double>(difference(statistics->swapins, lastPageIns_)) * page / bytesPerMB / *dt;
+        sample.swapOutMBps = static_cast<double>(difference(statistics->swapouts, lastPageOuts_)) * page / bytesPerMB / *dt;
     }
     lastPageIns_ = statistics->swapins;
     lastPageOuts_ = statistics->swapouts;
@@ -207,7 +237,7 @@ bool SamplerReaders::cachedIsAppleSilicon() {
 
 double SamplerReaders::uptime() const { return machine_.processInfo.systemUptime(); }
 
-// MARK: Disks, GPU, volumes and the model
+// Disks, GPU, volumes and the model.
 
 SamplerReaders::DiskVelocity SamplerReaders::sampleDiskVelocity() {
     const auto drivers = machine_.registry.matchingServices("IOBlockStorageDriver");
@@ -225,12 +255,9 @@ SamplerReaders::DiskVelocity SamplerReaders::sampleDiskVelocity() {
     }
     const double now = machine_.clock.absoluteTime();
     DiskVelocity velocity;
-    if (lastDiskSampleTime_ > 0) {
-        const double dt = now - lastDiskSampleTime_;
-        if (dt > 0 && dt < rateWindowSeconds) {
-            velocity.readMBps = static_cast<double>(difference(readSum, lastDiskReadBytes_)) / bytesPerMB / dt;
-            velocity.writeMBps = static_cast<double>(difference(writeSum, lastDiskWriteBytes_)) / bytesPerMB / dt;
-        }
+    if (const auto dt = rateInterval(lastDiskSampleTime_, now)) {
+        velocity.readMBps = static_cast<double>(difference(readSum, lastDiskReadBytes_)) / bytesPerMB / *dt;
+        velocity.writeMBps = static_cast<double>(difference(writeSum, lastDiskWriteBytes_)) / bytesPerMB / *dt;
     }
     lastDiskReadBytes_ = readSum;
     lastDiskWriteBytes_ = writeSum;
@@ -306,7 +333,7 @@ SamplerReaders::DeviceModel SamplerReaders::deviceModelFor(std::string_view iden
     return {"Mac", "applelogo"};
 }
 
-// MARK: Battery
+// Battery.
 
 void SamplerReaders::refreshBattery() {
     const auto registry = readBatteryRegistry();
@@ -365,42 +392,28 @@ SamplerReaders::BatteryStateReading SamplerReaders::readBatteryState() const {
     BatteryStateReading state;
     state.hasBattery = true;
 
-    // current / max × 100, truncated toward zero; in integers, so that 29 of 100 is 29, not the
-    // 28 that a binary fraction would give.
     const auto current = integerProperty(battery, "CurrentCapacity");
     const auto max = integerProperty(battery, "MaxCapacity");
-    if (current && max && *max >= 1) {
-        constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max() / 100;
-        state.percentage = std::abs(*current) <= largest
-                               ? clampedInt(*current * 100 / *max)
-                               : clampedInt(static_cast<std::int64_t>(
-                                     std::clamp(static_cast<double>(*current) / static_cast<double>(*max) * 100.0,
-                                                -9.0e18, 9.0e18)));
-    }
+    if (current && max && *max >= 1) state.percentage = percentOf(*current, *max);
 
     const auto* charging = lookup(battery, "IsCharging");
     const auto* isCharging = charging ? charging->get<bool>() : nullptr;
     state.isCharging = isCharging ? *isCharging : true;
 
-    if (const auto descriptions = machine_.registry.powerSourceDescriptions()) {
-        const auto described = std::find_if(descriptions->begin(), descriptions->end(),
-                                            [](const auto& description) { return description.has_value(); });
-        if (described != descriptions->end()) {
-            const auto* condition = lookup(**described, "BatteryHealthCondition");
-            const auto* text = condition ? condition->get<std::string>() : nullptr;
-            if (text && !text->empty()) state.condition = *text;
-        }
+    const auto descriptions = machine_.registry.powerSourceDescriptions();
+    if (const auto* description = firstDescribedPowerSource(descriptions)) {
+        const auto* condition = lookup(*description, "BatteryHealthCondition");
+        const auto* text = condition ? condition->get<std::string>() : nullptr;
+        if (text && !text->empty()) state.condition = *text;
     }
     return state;
 }
 
 std::string SamplerReaders::batteryTimeRemaining(bool isOnBattery, int percentage) const {
     const auto descriptions = machine_.registry.powerSourceDescriptions();
-    if (!descriptions) return "\u2014";
-    const auto described = std::find_if(descriptions->begin(), descriptions->end(),
-                                        [](const auto& description) { return description.has_value(); });
-    if (described == descriptions->end()) return "\u2014";
-    const auto& description = **described;
+    const auto* described = firstDescribedPowerSource(descriptions);
+    if (!described) return "\u2014";
+    const auto& description = *described;
 
     const auto timeToEmpty = [&] {
         const auto minutes = integerProperty(description, "Time to Empty");

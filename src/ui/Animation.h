@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <variant>
 
 #include "ui/Spring.h"
@@ -30,8 +29,6 @@ public:
     Animation repeatForever(bool autoreverses = true) const;
 
     bool isSpring() const { return std::holds_alternative<Spring>(motion_); }
-    bool repeats() const { return repeats_; }
-    bool autoreverses() const { return autoreverses_; }
     double blendDuration() const { return blendDuration_; }
     // One run: the curve's duration, or the time the spring takes to settle.
     double duration() const;

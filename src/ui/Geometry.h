@@ -52,6 +52,12 @@ inline constexpr Alignment Alignment::topTrailing{HorizontalAlignment::trailing,
 inline constexpr Alignment Alignment::bottomLeading{HorizontalAlignment::leading, VerticalAlignment::bottom};
 inline constexpr Alignment Alignment::bottomTrailing{HorizontalAlignment::trailing, VerticalAlignment::bottom};
 
+/// A length computed from figures that may be missing: not a number, infinite or negative give 0.
+/// (A view of such a size would spoil the layout of everything around it.)
+inline double validLength(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
+/// A fraction kept within 0...1; not a number gives 0.
+inline double validFraction(double v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
+
 /// Offset that places a length `inner` inside `outer` by an alignment: 0, half the slack, or all of it.
 inline double alignedOffset(double outer, double inner, HorizontalAlignment a) {
     switch (a) {

@@ -75,7 +75,8 @@ void HoverTracker::update(const RenderTree& tree, std::optional<QPointF> point) 
         }
     }
     std::vector<std::function<void(bool)>> left;
-    for (NodeId id : hovered_) {
+    for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) {   // innermost first
+        const NodeId id = *it;
         if (std::find(now.begin(), now.end(), id) != now.end()) continue;
         if (const RenderNode* n = tree.find(id); n && n->onHover) left.push_back(n->onHover);
     }

@@ -1,5 +1,7 @@
 #include "ui/HostingView.h"
 
+#include "ui/LivePresenter.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -17,7 +19,7 @@ QRegion ImmediatePresenter::commit(RenderTree laidOut) {
 }
 
 HostingView::HostingView(View root, QWidget* parent)
-    : QWidget(parent), root_(std::move(root)), presenter_(std::make_unique<ImmediatePresenter>()) {
+    : QWidget(parent), root_(std::move(root)), presenter_(std::make_unique<LivePresenter>(*this)) {
     setMouseTracking(true);
     presenter_->setRepaintRequest([this](const QRegion& region) { update(region); });
     rebuild();

@@ -271,7 +271,15 @@ View View::frame(double width, double height, Alignment alignment) const {
     return frame(spec);
 }
 
-View View::frame(const FrameSpec& spec) const {
+View View::frame(const FrameSpec& given) const {
+    FrameSpec spec = given;
+    for (std::optional<double>* length : {&spec.width, &spec.height, &spec.minWidth, &spec.idealWidth, &spec.minHeight,
+                                          &spec.idealHeight}) {
+        if (*length) *length = validLength(**length);
+    }
+    for (std::optional<double>* bound : {&spec.maxWidth, &spec.maxHeight}) {   // these may be infinite
+        if (*bound && !(**bound >= 0)) *bound = 0.0;
+    }
     const bool fixed = spec.width || spec.height;
     const bool flexible = spec.minWidth || spec.idealWidth || spec.maxWidth || spec.minHeight || spec.idealHeight || spec.maxHeight;
     if (fixed && flexible) {
@@ -324,7 +332,7 @@ View View::colorScheme(ColorScheme scheme) const {
 }
 
 View View::opacity(double value) const {
-    return group(*this, "opacity", [value](RenderNode& n) { n.opacity = value; });
+    return group(*this, "opacity", [value = validFraction(value)](RenderNode& n) { n.opacity = value; });
 }
 View View::offset(double x, double y) const {
     return group(*this, "offset", [x, y](RenderNode& n) { n.offset = QPointF(x, y); });

@@ -81,11 +81,10 @@ void hashGeometry(Hasher& h, const ShapeGeometry& g, QSizeF size) {
 
 } // namespace
 
-std::uint64_t hashNodeRelative(const RenderNode& n, QPointF origin) {
-    Hasher h;
-    h.add(n.frame.translated(-origin)).add(n.opacity).add(n.offset).add(n.scale).add(n.rotation);
-    h.add(n.scaleAnchor.x).add(n.scaleAnchor.y).add(n.rotationAnchor.x).add(n.rotationAnchor.y);
-    if (n.shadow) h.add(n.shadow->color).add(n.shadow->radius).add(n.shadow->offset);
+namespace {
+
+void hashDrawing(Hasher& h, const RenderNode& n, QPointF origin, bool includeFrame) {
+    if (includeFrame) h.add(n.frame.translated(-origin));
     if (n.clip) hashGeometry(h, *n.clip, n.frame.size());
     h.add(std::uint64_t(n.drawing.index()));
     if (const TextDrawing* t = n.text()) {
@@ -106,10 +105,44 @@ std::uint64_t hashNodeRelative(const RenderNode& n, QPointF origin) {
         h.add(i->symbolRotationDegrees).add(i->imageRect);
         hashPaint(h, i->tint);
     }
+}
+
+std::uint64_t hashNode(const RenderNode& n, QPointF origin, bool includeFrame) {
+    Hasher h;
+    h.add(n.opacity).add(n.offset).add(n.scale).add(n.rotation);
+    h.add(n.scaleAnchor.x).add(n.scaleAnchor.y).add(n.rotationAnchor.x).add(n.rotationAnchor.y);
+    if (n.shadow) h.add(n.shadow->color).add(n.shadow->radius).add(n.shadow->offset);
+    hashDrawing(h, n, origin, includeFrame);
     return h.value();
 }
 
-std::uint64_t RenderNode::ownHash() const { return hashNodeRelative(*this, QPointF()); }
+// Whether the node's frame changes what it paints itself: a plain group paints nothing of its own.
+bool framePaints(const RenderNode& n) {
+    return !std::holds_alternative<std::monostate>(n.drawing) || n.clip || n.scale != QSizeF(1, 1) || n.rotation != 0;
+}
+
+} // namespace
+
+std::uint64_t hashNodeRelative(const RenderNode& n, QPointF origin) { return hashNode(n, origin, true); }
+
+std::uint64_t drawingHash(const RenderNode& n, QPointF origin) {
+    Hasher h;
+    hashDrawing(h, n, origin, true);
+    return h.value();
+}
+
+std::uint64_t subtreeHash(const RenderNode& node) {
+    Hasher h;
+    const QPointF origin = node.frame.topLeft();
+    std::vector<const RenderNode*> stack{&node};
+    while (!stack.empty()) {
+        const RenderNode* n = stack.back();
+        stack.pop_back();
+        h.add(hashNodeRelative(*n, origin)).add(std::uint64_t(n->children.size()));
+        for (const RenderNode& c : n->children) stack.push_back(&c);
+    }
+    return h.value();
+}
 
 // ---- RenderTree
 
@@ -131,6 +164,7 @@ RenderTree& RenderTree::operator=(const RenderTree& other) {
 void RenderTree::reindex() {
     byId_.clear();
     parents_.clear();
+    bounds_.clear();
     if (root_) index(*root_, nullptr);
 }
 
@@ -233,13 +267,24 @@ QTransform effectTransform(const RenderNode& node) {
 
 namespace {
 
+// How far a stroke can reach beyond its outline: half its width, more at square caps and at the
+// miter joins of sharp corners (only rectangles and custom paths have corners).
+double strokeReach(const ShapeDrawing& s) {
+    const StrokeStyle& st = s.strokeStyle;
+    const double half = st.lineWidth / 2;
+    const bool cornered = s.geometry.kind() == ShapeGeometry::Kind::path || s.geometry.kind() == ShapeGeometry::Kind::rectangle;
+    if (cornered && st.lineJoin == LineJoin::miter) {
+        return s.geometry.kind() == ShapeGeometry::Kind::path ? std::max(1.0, st.miterLimit) * half : half * M_SQRT2;
+    }
+    return st.lineCap == LineCap::square || cornered ? half * M_SQRT2 : half;
+}
+
 QRectF ownDrawingBounds(const RenderNode& node) {
     if (const ShapeDrawing* s = node.shape()) {
-        QRectF r = s->geometry.pathIn(node.frame).boundingRect();
+        // Outlines other than custom paths stay inside their frame.
+        QRectF r = s->geometry.kind() == ShapeGeometry::Kind::path ? s->geometry.pathIn(node.frame).boundingRect() : node.frame;
         if (s->stroke.kind != Paint::Kind::none) {
-            const StrokeStyle& st = s->strokeStyle;
-            const double reach = st.lineJoin == LineJoin::miter ? std::max(1.0, st.miterLimit / 2) * st.lineWidth
-                                                                 : st.lineWidth;
+            const double reach = strokeReach(*s) + 0.5;   // and the antialiased edge
             r = r.adjusted(-reach, -reach, reach, reach);
         }
         return r;
@@ -251,15 +296,14 @@ QRectF ownDrawingBounds(const RenderNode& node) {
 
 } // namespace
 
-QRectF contentBounds(const RenderNode& node) {
-    QRectF r = ownDrawingBounds(node);
-    for (const RenderNode& child : node.children) r = r.united(visualBounds(child));
-    if (node.clip) r = r.intersected(node.frame);
-    return r;
-}
+namespace {
 
-QRectF visualBounds(const RenderNode& node) {
-    QRectF r = contentBounds(node);
+// The bounds of a node from the visual bounds of its children.
+QRectF boundsFrom(const RenderNode& node, const std::function<QRectF(const RenderNode&)>& childBounds, bool withEffects) {
+    QRectF r = ownDrawingBounds(node);
+    for (const RenderNode& child : node.children) r = r.united(childBounds(child));
+    if (node.clip) r = r.intersected(node.frame);
+    if (!withEffects) return r;
     if (node.shadow && !r.isEmpty()) {
         const double reach = std::ceil(node.shadow->radius * 1.5) + 1;
         r = r.united(r.adjusted(-reach, -reach, reach, reach).translated(node.shadow->offset));
@@ -268,14 +312,46 @@ QRectF visualBounds(const RenderNode& node) {
     return effectTransform(node).mapRect(r);
 }
 
+} // namespace
+
+QRectF contentBounds(const RenderNode& node) { return boundsFrom(node, visualBounds, false); }
+
+QRectF visualBounds(const RenderNode& node) { return boundsFrom(node, visualBounds, true); }
+
+QRectF RenderTree::visualBoundsOf(const RenderNode& node) const {
+    if (bounds_.empty() && root_) computeBounds(*root_);
+    auto it = bounds_.find(&node);
+    return it == bounds_.end() ? visualBounds(node) : it->second;
+}
+
+QRectF RenderTree::computeBounds(const RenderNode& node) const {
+    const QRectF r = boundsFrom(node, [this](const RenderNode& child) { return computeBounds(child); }, true);
+    bounds_[&node] = r;
+    return r;
+}
+
 namespace {
 
 QRect outward(const QRectF& r) { return r.toAlignedRect().adjusted(-1, -1, 1, 1); }
 
-void diffNodes(const RenderNode& a, const RenderNode& b, const QTransform& toRoot, QRegion& out) {
-    if (a.ownHash() != b.ownHash()) {
-        out += outward(toRoot.mapRect(visualBounds(a)));
-        out += outward(toRoot.mapRect(visualBounds(b)));
+struct DiffTrees {
+    const RenderTree& before;
+    const RenderTree& after;
+};
+
+void diffNodes(const DiffTrees& t, const RenderNode& a, const RenderNode& b, const QTransform& toRoot, QRegion& out) {
+    const auto boundsA = [&](const RenderNode& n) { return t.before.visualBoundsOf(n); };
+    const auto boundsB = [&](const RenderNode& n) { return t.after.visualBoundsOf(n); };
+    const bool frameMatters = framePaints(a) || framePaints(b);
+    if (hashNode(a, QPointF(), frameMatters) != hashNode(b, QPointF(), frameMatters)) {
+        out += outward(toRoot.mapRect(boundsA(a)));
+        out += outward(toRoot.mapRect(boundsB(b)));
+        return;
+    }
+    if (a.shadow && subtreeHash(a) != subtreeHash(b)) {
+        // The blurred copy of the content spreads beyond any one child.
+        out += outward(toRoot.mapRect(boundsA(a)));
+        out += outward(toRoot.mapRect(boundsB(b)));
         return;
     }
     const QTransform inside = effectTransform(b) * toRoot;
@@ -284,23 +360,23 @@ void diffNodes(const RenderNode& a, const RenderNode& b, const QTransform& toRoo
     for (const RenderNode& cb : b.children) {
         auto it = std::find_if(a.children.begin(), a.children.end(), [&](const RenderNode& ca) { return ca.id == cb.id; });
         if (it == a.children.end()) {
-            out += outward(inside.mapRect(visualBounds(cb)));
+            out += outward(inside.mapRect(boundsB(cb)));
         } else {
             matchedA.push_back(&*it);
             matchedB.push_back(&cb);
         }
     }
     for (const RenderNode& ca : a.children) {
-        if (std::find(matchedA.begin(), matchedA.end(), &ca) == matchedA.end()) out += outward(inside.mapRect(visualBounds(ca)));
+        if (std::find(matchedA.begin(), matchedA.end(), &ca) == matchedA.end()) out += outward(inside.mapRect(boundsA(ca)));
     }
     std::vector<const RenderNode*> orderA = matchedA;
     std::sort(orderA.begin(), orderA.end());   // children are contiguous: address order is drawing order
     if (orderA != matchedA) {
-        out += outward(toRoot.mapRect(visualBounds(a)));
-        out += outward(toRoot.mapRect(visualBounds(b)));
+        out += outward(toRoot.mapRect(boundsA(a)));
+        out += outward(toRoot.mapRect(boundsB(b)));
         return;
     }
-    for (std::size_t i = 0; i < matchedA.size(); ++i) diffNodes(*matchedA[i], *matchedB[i], inside, out);
+    for (std::size_t i = 0; i < matchedA.size(); ++i) diffNodes(t, *matchedA[i], *matchedB[i], inside, out);
 }
 
 } // namespace
@@ -315,7 +391,7 @@ QRegion damageBetween(const RenderTree& before, const RenderTree& after) {
         out += outward(visualBounds(after.root()));
         return out;
     }
-    diffNodes(before.root(), after.root(), QTransform(), out);
+    diffNodes(DiffTrees{before, after}, before.root(), after.root(), QTransform(), out);
     return out;
 }
 

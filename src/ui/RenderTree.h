@@ -136,8 +136,6 @@ struct RenderNode {
 
     DrawableProperties drawableProperties() const;
     void setDrawableProperties(const DrawableProperties& p);
-    /// Hash of what this node alone draws and where (children excluded); equal trees hash equally.
-    std::uint64_t ownHash() const;
 };
 
 /// A laid-out tree with an index by identity and the lookups tests use.
@@ -152,7 +150,7 @@ public:
 
     bool isEmpty() const { return !root_; }
     const RenderNode& root() const { return *root_; }
-    /// Mutable access for presenters (animations); call reindex() after changing the structure.
+    /// Mutable access for presenters (animations); call reindex() after changing anything.
     RenderNode& mutableRoot() { return *root_; }
     void reindex();
     QSizeF size() const { return root_ ? root_->frame.size() : QSizeF(); }
@@ -174,16 +172,26 @@ public:
     bool isAccessibilityHidden(const RenderNode& node) const;
     /// The transform from the node's coordinates to the root's, with every ancestor's effects.
     QTransform transformTo(const RenderNode& node) const;
+    /// visualBounds of a node of this tree, computed once for the whole tree on first use.
+    QRectF visualBoundsOf(const RenderNode& node) const;
 
 private:
     void index(const RenderNode& node, const RenderNode* parent);
+    QRectF computeBounds(const RenderNode& node) const;
     std::unique_ptr<RenderNode> root_;   // on the heap, so a moved tree keeps its index valid
     std::unordered_map<std::uint64_t, const RenderNode*> byId_;
     std::unordered_map<const RenderNode*, const RenderNode*> parents_;
+    mutable std::unordered_map<const RenderNode*, QRectF> bounds_;
 };
 
 /// Hash of what `node` alone draws, its frame measured from `origin` (children excluded).
 std::uint64_t hashNodeRelative(const RenderNode& node, QPointF origin);
+/// The same without the node's effects (opacity, transforms, shadow): its drawing and clip only.
+std::uint64_t drawingHash(const RenderNode& node, QPointF origin);
+
+/// Hash of everything a subtree draws, relative to its frame's origin: a subtree moved elsewhere
+/// hashes the same.
+std::uint64_t subtreeHash(const RenderNode& node);
 
 /// The transform a node's effects apply to it and its children (offset, then scale and rotation
 /// about their anchors in the frame).

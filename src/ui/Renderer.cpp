@@ -62,10 +62,44 @@ double layerScale(const QPainter& painter) {
 // An offscreen image covering `rect` (painter coordinates) at `scale` pixels per point, and a
 // painter on it set up to draw in those coordinates.
 QImage makeLayer(const QRectF& rect, double scale) {
-    const QSize pixels(std::max(1, int(std::ceil(rect.width() * scale))), std::max(1, int(std::ceil(rect.height() * scale))));
+    const QSize pixels(std::max(1, int(std::ceil(rect.width() * scale - 1e-6))), std::max(1, int(std::ceil(rect.height() * scale - 1e-6))));
     QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     return layer;
+}
+
+double deviceScale(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
+
+// `rect` grown to whole device pixels, when the painter only translates (otherwise as it is).
+QRectF alignedToPixels(const QPainter& painter, const QRectF& rect) {
+    const QTransform world = painter.worldTransform();
+    if (world.type() > QTransform::TxTranslate) return rect;
+    const double s = deviceScale(painter);
+    const QPointF shift(world.dx(), world.dy());
+    const QPointF start(std::floor((rect.left() + shift.x()) * s) / s, std::floor((rect.top() + shift.y()) * s) / s);
+    const QPointF end(std::ceil((rect.right() + shift.x()) * s) / s, std::ceil((rect.bottom() + shift.y()) * s) / s);
+    return QRectF(start - shift, end - shift);
+}
+
+// Qt hands a blit of 96 rows or more to its thread pool, which costs more than the copy itself
+// for layers of this size; strips of fewer rows are copied on this thread.
+constexpr int stripRows = 64;
+
+// Draws a layer of `scale` pixels a point with its top-left corner at `origin`. Under a plain
+// translation, `snap` moves it to the nearest device pixel, so it is copied without resampling.
+void drawLayer(QPainter& painter, QPointF origin, QImage& layer, double scale, bool snap) {
+    layer.setDevicePixelRatio(scale);
+    const QTransform world = painter.worldTransform();
+    if (!snap || world.type() > QTransform::TxTranslate || scale != deviceScale(painter)) {
+        painter.drawImage(origin, layer);
+        return;
+    }
+    const QPointF shift(world.dx(), world.dy());
+    origin = QPointF(std::round((origin.x() + shift.x()) * scale) / scale, std::round((origin.y() + shift.y()) * scale) / scale) - shift;
+    for (int row = 0; row < layer.height(); row += stripRows) {
+        const int rows = std::min(stripRows, layer.height() - row);
+        painter.drawImage(QPointF(origin.x(), origin.y() + row / scale), layer, QRectF(0, row, layer.width(), rows));
+    }
 }
 
 void beginLayer(QPainter& p, const QRectF& rect, double scale) {
@@ -74,32 +108,51 @@ void beginLayer(QPainter& p, const QRectF& rect, double scale) {
     p.translate(-rect.topLeft());
 }
 
-void boxBlurPass(std::vector<float>& values, int width, int height, int radius, bool horizontal) {
-    if (radius <= 0) return;
-    const int length = horizontal ? width : height, lines = horizontal ? height : width;
-    std::vector<float> line(std::size_t(length), 0.0f);
+// One box pass along the rows, then one down the columns (the columns kept as running sums, row
+// by row, so the image is read in memory order).
+void boxBlurPass(std::vector<float>& values, std::vector<float>& scratch, int width, int height, int radius) {
     const float norm = 1.0f / float(2 * radius + 1);
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> float& {
-            return horizontal ? values[std::size_t(l) * std::size_t(width) + std::size_t(i)]
-                              : values[std::size_t(i) * std::size_t(width) + std::size_t(l)];
-        };
+    const auto w = std::size_t(width);
+    for (int y = 0; y < height; ++y) {
+        const float* in = &values[std::size_t(y) * w];
+        float* out = &scratch[std::size_t(y) * w];
         float sum = 0;
-        for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < length) ? at(i) : 0.0f;
-        for (int i = 0; i < length; ++i) {
-            line[std::size_t(i)] = sum * norm;
-            const int out = i - radius, in = i + radius + 1;
-            if (out >= 0) sum -= at(out);
-            if (in < length) sum += at(in);
+        for (int i = 0; i <= radius && i < width; ++i) sum += in[i];
+        for (int x = 0; x < width; ++x) {
+            out[x] = sum * norm;
+            if (x + radius + 1 < width) sum += in[x + radius + 1];
+            if (x - radius >= 0) sum -= in[x - radius];
         }
-        for (int i = 0; i < length; ++i) at(i) = line[std::size_t(i)];
+    }
+    std::vector<float> sums(w, 0.0f);
+    for (int y = 0; y <= radius && y < height; ++y) {
+        const float* row = &scratch[std::size_t(y) * w];
+        for (std::size_t x = 0; x < w; ++x) sums[x] += row[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        float* out = &values[std::size_t(y) * w];
+        for (std::size_t x = 0; x < w; ++x) out[x] = sums[x] * norm;
+        if (y + radius + 1 < height) {
+            const float* add = &scratch[std::size_t(y + radius + 1) * w];
+            for (std::size_t x = 0; x < w; ++x) sums[x] += add[x];
+        }
+        if (y - radius >= 0) {
+            const float* remove = &scratch[std::size_t(y - radius) * w];
+            for (std::size_t x = 0; x < w; ++x) sums[x] -= remove[x];
+        }
     }
 }
 
 } // namespace
 
-void blurAlpha(QImage& image, double radius) {
-    if (radius <= 0 || image.isNull()) return;
+int blurHalfWidth(double radius) {
+    // Three box passes of this half-width give a Gaussian of standard deviation radius / 2.
+    const double sigma = radius / 2;
+    return radius > 0 ? std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2))) : 0;
+}
+
+void blurAlpha(QImage& image, double radius, QRgb rgb) {
+    if (image.isNull()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = image.width(), h = image.height();
     std::vector<float> alpha(std::size_t(w) * std::size_t(h));
@@ -107,52 +160,48 @@ void blurAlpha(QImage& image, double radius) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < w; ++x) alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = float(qAlpha(row[x]));
     }
-    // Three box passes of this half-width give a Gaussian of standard deviation radius / 2.
-    const double sigma = radius / 2;
-    const int half = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlurPass(alpha, w, h, half, true);
-        boxBlurPass(alpha, w, h, half, false);
-    }
+    const int half = blurHalfWidth(radius);
+    std::vector<float> scratch(alpha.size());
+    for (int pass = 0; pass < 3 && half > 0; ++pass) boxBlurPass(alpha, scratch, w, h, half);
+    const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
     for (int y = 0; y < h; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const int a = std::clamp(int(std::lround(alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)])), 0, 255);
-            row[x] = qRgba(0, 0, 0, a);
+            const int a = std::clamp(int(alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] + 0.5f), 0, 255);
+            row[x] = qRgba(r * a / 255, g * a / 255, b * a / 255, a);
         }
     }
 }
 
-std::uint64_t contentHash(const RenderNode& node) {
-    Hasher h;
-    const QPointF origin = node.frame.topLeft();
-    std::vector<const RenderNode*> stack{&node};
-    while (!stack.empty()) {
-        const RenderNode* n = stack.back();
-        stack.pop_back();
-        h.add(hashNodeRelative(*n, origin)).add(std::uint64_t(n->children.size()));
-        for (const RenderNode& c : n->children) stack.push_back(&c);
+namespace {
+
+// Forgets what was kept for nodes that left the tree.
+template <class Cache>
+void forgetLeftNodes(Cache& cache, const RenderTree& tree) {
+    for (auto it = cache.begin(); it != cache.end();) {
+        it = (!it->second.used && !tree.find(NodeId{it->first})) ? cache.erase(it) : std::next(it);
     }
-    return h.value();
+    for (auto& entry : cache) entry.second.used = false;
 }
+
+} // namespace
 
 void Renderer::paint(QPainter& painter, const RenderTree& tree, const QRegion* area) {
     if (tree.isEmpty()) return;
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    for (auto& [id, cached] : shadows_) cached.used = false;
+    tree_ = &tree;
     paintNode(painter, tree.root(), area);
+    tree_ = nullptr;
     painter.restore();
-    // Forget the shadows of nodes that left the tree.
-    for (auto it = shadows_.begin(); it != shadows_.end();) {
-        it = (!it->second.used && !tree.find(NodeId{it->first})) ? shadows_.erase(it) : std::next(it);
-    }
+    forgetLeftNodes(shadows_, tree);
+    forgetLeftNodes(shapes_, tree);
 }
 
 void Renderer::paintNode(QPainter& painter, const RenderNode& node, const QRegion* area) {
     if (node.opacity <= 0) return;
-    if (area && !area->isEmpty()) {
-        const QRectF bounds = painter.worldTransform().mapRect(visualBounds(node));
+    if (area) {
+        const QRectF bounds = painter.worldTransform().mapRect(tree_->visualBoundsOf(node));
         if (!area->intersects(bounds.toAlignedRect().adjusted(-1, -1, 1, 1))) return;
     }
     const bool effects = node.hasEffects();
@@ -161,9 +210,9 @@ void Renderer::paintNode(QPainter& painter, const RenderNode& node, const QRegio
         painter.setTransform(effectTransform(node), true);
         painter.setOpacity(painter.opacity() * node.opacity);
     }
-    if (node.shadow) paintShadow(painter, node, area);
+    if (node.shadow) paintShadow(painter, node);
     if (node.clip && !node.clip->isRectangle()) {
-        paintChildrenClipped(painter, node, area);
+        paintChildrenClipped(painter, node);
     } else {
         if (node.clip) painter.setClipRect(node.frame, Qt::IntersectClip);
         paintContent(painter, node);
@@ -172,10 +221,10 @@ void Renderer::paintNode(QPainter& painter, const RenderNode& node, const QRegio
     if (effects) painter.restore();
 }
 
-void Renderer::paintChildrenClipped(QPainter& painter, const RenderNode& node, const QRegion* area) {
+void Renderer::paintChildrenClipped(QPainter& painter, const RenderNode& node) {
     // An antialiased clip: draw into a layer, keep it only inside the outline, draw the layer.
-    const QRectF rect = node.frame;
-    if (rect.isEmpty()) return;
+    if (node.frame.isEmpty()) return;
+    const QRectF rect = alignedToPixels(painter, node.frame);
     const double scale = layerScale(painter);
     QImage layer = makeLayer(rect, scale);
     {
@@ -183,54 +232,115 @@ void Renderer::paintChildrenClipped(QPainter& painter, const RenderNode& node, c
         beginLayer(p, rect, scale);
         paintContent(p, node);
         for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
+        // Composition only touches the pixels a primitive covers, so the outline goes through a
+        // mask image that covers the whole layer.
+        QImage mask = makeLayer(rect, scale);
+        {
+            QPainter m(&mask);
+            beginLayer(m, rect, scale);
+            m.fillPath(node.clip->pathIn(rect), Qt::black);
+        }
+        p.resetTransform();
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.fillPath(node.clip->pathIn(rect), Qt::black);
+        p.drawImage(0, 0, mask);
     }
-    (void)area;
-    painter.drawImage(QRectF(rect.topLeft(), QSizeF(layer.width() / scale, layer.height() / scale)), layer);
+    drawLayer(painter, rect.topLeft(), layer, scale, true);
 }
 
-void Renderer::paintShadow(QPainter& painter, const RenderNode& node, const QRegion* area) {
-    (void)area;
+namespace {
+
+// What a node and its children draw, relative to the node's frame, leaving its effects out.
+std::uint64_t shadowContentHash(const RenderNode& node) {
+    Hasher h;
+    h.add(drawingHash(node, node.frame.topLeft()));
+    for (const RenderNode& child : node.children) h.add(subtreeHash(child)).add(child.frame.topLeft() - node.frame.topLeft());
+    return h.value();
+}
+
+} // namespace
+
+void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     const Shadow& shadow = *node.shadow;
     if (shadow.color.alpha() == 0) return;
     const double scale = layerScale(painter);
-    const std::uint64_t hash = contentHash(node);
+    const std::uint64_t hash = shadowContentHash(node);
+    const double reach = std::ceil(shadow.radius * 1.5) + 1;   // how far the blur spreads
     CachedShadow& cached = shadows_[node.id.value];
-    if (cached.image.isNull() || cached.contentHash != hash || cached.scale != scale) {
-        const double reach = std::ceil(shadow.radius * 1.5) + 1;
+    if (cached.content.isNull() || cached.contentHash != hash || cached.scale != scale || cached.reach < reach) {
         const QRectF content = contentBounds(node);
         if (content.isEmpty()) return;
         const QRectF rect = content.adjusted(-reach, -reach, reach, reach);
         QImage layer = makeLayer(rect, scale);
-        {
-            QPainter p(&layer);
-            beginLayer(p, rect, scale);
-            if (node.clip) p.setClipPath(node.clip->pathIn(node.frame));
-            paintContent(p, node);
-            for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
-        }
-        blurAlpha(layer, shadow.radius * scale);
-        {
-            QPainter p(&layer);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(layer.rect(), shadow.color);
-        }
-        cached = CachedShadow{hash, scale, std::move(layer), rect.topLeft() - node.frame.topLeft(), true};
+        QPainter p(&layer);
+        beginLayer(p, rect, scale);
+        if (node.clip) p.setClipPath(node.clip->pathIn(node.frame));
+        paintContent(p, node);
+        for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
+        p.end();
+        cached = CachedShadow{hash, scale, std::move(layer), rect.topLeft() - node.frame.topLeft(), reach};
+    }
+    const QRgb rgb = shadow.color.rgb();
+    // A breathing glow's radius changes every frame, but its blur only when the box width does.
+    const int half = blurHalfWidth(shadow.radius * scale);
+    if (cached.blurred.isNull() || cached.half != half || cached.rgb != rgb) {
+        cached.blurred = cached.content.copy();
+        blurAlpha(cached.blurred, shadow.radius * scale, rgb);
+        cached.half = half;
+        cached.rgb = rgb;
         ++shadowRenders_;
     }
     cached.used = true;
+    // The shadow's own opacity is applied as it is drawn, so a fading glow keeps its layer.
+    painter.save();
+    painter.setOpacity(painter.opacity() * shadow.color.alphaF());
     const QPointF origin = node.frame.topLeft() + cached.origin + shadow.offset;
-    painter.drawImage(QRectF(origin, QSizeF(cached.image.width() / scale, cached.image.height() / scale)), cached.image);
+    drawLayer(painter, origin, cached.blurred, scale, true);
+    painter.restore();
+}
+
+bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
+    const ShapeDrawing& s = *node.shape();
+    auto translucent = [](const Paint& p) {
+        if (p.kind == Paint::Kind::color) return p.color.alpha() < 255;
+        return std::any_of(p.stops.begin(), p.stops.end(), [](const Paint::Stop& stop) { return stop.color.alpha() < 255; });
+    };
+    const bool stroked = s.stroke.isVisible() && s.strokeStyle.lineWidth > 0;
+    const bool slow = (stroked || s.geometry.kind() == ShapeGeometry::Kind::path) &&
+                      (translucent(s.fill) || translucent(s.stroke) || painter.opacity() < 1);
+    const QTransform world = painter.worldTransform();
+    if (!slow || world.type() > QTransform::TxTranslate) return false;
+    const double scale = deviceScale(painter);
+    const QRectF bounds = contentBounds(node);
+    constexpr double largestLayer = 600 * 600;   // larger shapes are drawn directly, not kept
+    if (bounds.isEmpty() || bounds.width() * bounds.height() * scale * scale > largestLayer) return false;
+
+    // The layer is aligned to device pixels, so it is drawn back without resampling; it is kept
+    // while the frame keeps its position within a device pixel.
+    const QPointF device = (node.frame.topLeft() + QPointF(world.dx(), world.dy())) * scale;
+    const QPointF phase(std::round((device.x() - std::floor(device.x())) * 16) / 16,
+                        std::round((device.y() - std::floor(device.y())) * 16) / 16);
+    const std::uint64_t hash = drawingHash(node, node.frame.topLeft());
+    CachedShape& cached = shapes_[node.id.value];
+    if (cached.image.isNull() || cached.hash != hash || cached.scale != scale || cached.phase != phase) {
+        const QRectF rect = alignedToPixels(painter, bounds);
+        QImage layer = makeLayer(rect, scale);
+        {
+            QPainter p(&layer);
+            beginLayer(p, rect, scale);
+            paintShape(p, node);
+        }
+        cached = CachedShape{hash, scale, phase, std::move(layer), rect.topLeft() - node.frame.topLeft(), false};
+        ++shapeRenders_;
+    }
+    cached.used = true;
+    const QPointF origin = node.frame.topLeft() + cached.origin;
+    drawLayer(painter, origin, cached.image, scale, true);
+    return true;
 }
 
 void Renderer::paintContent(QPainter& painter, const RenderNode& node) {
-    if (const ShapeDrawing* s = node.shape()) {
-        QPainterPath path = s->geometry.pathIn(node.frame);
-        if (s->trimFrom > 0 || s->trimTo < 1) path = trimmedPath(path, s->trimFrom, s->trimTo);
-        if (path.isEmpty()) return;
-        if (s->fill.isVisible()) painter.fillPath(path, brushFor(s->fill, node.frame));
-        if (s->stroke.isVisible() && s->strokeStyle.lineWidth > 0) painter.strokePath(path, penFor(*s, node.frame));
+    if (node.shape()) {
+        if (!paintCachedShape(painter, node)) paintShape(painter, node);
     } else if (const TextDrawing* t = node.text()) {
         if (!t->foreground.isVisible()) return;
         painter.setFont(t->font.toQFont());
@@ -259,6 +369,19 @@ void Renderer::paintContent(QPainter& painter, const RenderNode& node) {
             painter.restore();
         }
     }
+}
+
+void paintShape(QPainter& painter, const RenderNode& node) {
+    const ShapeDrawing& s = *node.shape();
+    const bool trimmed = s.trimFrom > 0 || s.trimTo < 1;
+    if (s.geometry.isRectangle() && !trimmed && s.fill.kind == Paint::Kind::color && !s.stroke.isVisible()) {
+        painter.fillRect(node.frame, s.fill.color);   // Qt fills whole-pixel rectangles directly
+        return;
+    }
+    const QPainterPath path = trimmed ? s.geometry.trimmedPathIn(node.frame, s.trimFrom, s.trimTo) : s.geometry.pathIn(node.frame);
+    if (path.isEmpty()) return;
+    if (s.fill.isVisible()) painter.fillPath(path, brushFor(s.fill, node.frame));
+    if (s.stroke.isVisible() && s.strokeStyle.lineWidth > 0) painter.strokePath(path, penFor(s, node.frame));
 }
 
 QImage renderToImage(const RenderTree& tree, double scale) {

@@ -1,7 +1,7 @@
 #pragma once
 // Paints a render tree with QPainter, antialiased, at the paint device's pixel ratio. Shadows are
 // blurred offscreen layers, kept per node while what the node draws is unchanged; non-rectangular
-// clips are antialiased masks of an offscreen layer.
+// clips are antialiased masks of an offscreen layer; translucent outlines are kept as layers.
 
 #include "ui/Layout.h"
 #include "ui/RenderTree.h"
@@ -15,34 +15,55 @@ namespace velvane::ui {
 
 class Renderer {
 public:
-    /// Paints `tree` with the painter's current transform as the root's coordinates. With `area`,
-    /// only nodes whose visual bounds meet it are drawn.
+    /// Paints `tree` with the painter's current transform as the root's coordinates. With `area`
+    /// (in those coordinates), only nodes whose visual bounds meet it are drawn.
     void paint(QPainter& painter, const RenderTree& tree, const QRegion* area = nullptr);
 
-    /// Blurred shadow layers drawn so far and still cached (for tests and the benchmark).
-    std::size_t cachedShadowCount() const { return shadows_.size(); }
+    /// Shadow layers blurred so far, and those still kept (for tests and the benchmark).
     std::size_t shadowRenders() const { return shadowRenders_; }
+    std::size_t cachedShadowCount() const { return shadows_.size(); }
+    /// Shapes drawn into a kept layer so far.
+    std::size_t shapeLayerRenders() const { return shapeRenders_; }
 
 private:
+    // A shadow keeps what its content draws, then that blurred and tinted: a shadow whose colour
+    // or radius breathes blurs again, but does not draw its content again.
     struct CachedShadow {
         std::uint64_t contentHash = 0;
         double scale = 0;
-        QImage image;       // the tinted, blurred layer
-        QPointF origin;     // its top-left corner in the node's parent coordinates, before the offset
+        QImage content;     // what the node and its children draw, with room for the blur
+        QPointF origin;     // the content layer's top-left corner, relative to the node's frame
+        double reach = 0;   // the room left around the content
+        int half = -1;      // the box width the blurred layer was made with
+        QRgb rgb = 0;
+        QImage blurred;     // the content's alpha blurred, in the shadow's colour at full opacity
+        bool used = false;
+    };
+    // Qt draws translucent outlines with holes (strokes, rings) an order of magnitude slower than
+    // opaque ones, so such shapes are drawn once into a layer aligned to device pixels and kept.
+    struct CachedShape {
+        std::uint64_t hash = 0;
+        double scale = 0;
+        QPointF phase;      // the frame's position within a device pixel
+        QImage image;
+        QPointF origin;     // the layer's top-left corner, relative to the node's frame
         bool used = false;
     };
     void paintNode(QPainter& painter, const RenderNode& node, const QRegion* area);
     void paintContent(QPainter& painter, const RenderNode& node);
-    void paintChildrenClipped(QPainter& painter, const RenderNode& node, const QRegion* area);
-    void paintShadow(QPainter& painter, const RenderNode& node, const QRegion* area);
+    void paintChildrenClipped(QPainter& painter, const RenderNode& node);
+    void paintShadow(QPainter& painter, const RenderNode& node);
+    bool paintCachedShape(QPainter& painter, const RenderNode& node);
 
+    const RenderTree* tree_ = nullptr;   // the tree being painted, for its bounds
     std::unordered_map<std::uint64_t, CachedShadow> shadows_;
+    std::unordered_map<std::uint64_t, CachedShape> shapes_;
     std::size_t shadowRenders_ = 0;
+    std::size_t shapeRenders_ = 0;
 };
 
-/// Hash of everything a subtree draws relative to its frame's origin, so that a subtree moved
-/// elsewhere hashes the same.
-std::uint64_t contentHash(const RenderNode& node);
+/// Draws one shape node's outline, filled and stroked, directly with the painter.
+void paintShape(QPainter& painter, const RenderNode& node);
 
 /// Draws a laid-out tree into a transparent image `scale` pixels per point.
 QImage renderToImage(const RenderTree& tree, double scale = 1);
@@ -51,7 +72,10 @@ QImage renderToImage(const View& view, double scale = 1, const ProposedSize& pro
                      const LayoutOptions& options = {});
 
 /// Blurs the alpha channel of a premultiplied ARGB image in place (three box passes, close to a
-/// Gaussian with a standard deviation of `radius` / 2 pixels).
-void blurAlpha(QImage& image, double radius);
+/// Gaussian with a standard deviation of `radius` / 2 pixels) and colours it `rgb`.
+void blurAlpha(QImage& image, double radius, QRgb rgb = qRgb(0, 0, 0));
+/// The half-width of the box passes blurAlpha uses for `radius` pixels: radii with the same
+/// half-width blur alike.
+int blurHalfWidth(double radius);
 
 } // namespace velvane::ui

@@ -103,6 +103,13 @@ ShapeGeometry ShapeGeometry::fixedPath(QPainterPath path) {
 }
 
 QPainterPath ShapeGeometry::pathIn(const QRectF& r) const {
+    if (!cachedPath_.isEmpty() && cachedRect_ == r) return cachedPath_;
+    cachedPath_ = buildPath(r);
+    cachedRect_ = r;
+    return cachedPath_;
+}
+
+QPainterPath ShapeGeometry::buildPath(const QRectF& r) const {
     switch (kind_) {
     case Kind::rectangle: {
         QPainterPath path;
@@ -127,6 +134,20 @@ QPainterPath ShapeGeometry::pathIn(const QRectF& r) const {
     }
     }
     return {};
+}
+
+QPainterPath ShapeGeometry::trimmedPathIn(const QRectF& r, double from, double to) const {
+    from = std::clamp(from, 0.0, 1.0);
+    to = std::clamp(to, 0.0, 1.0);
+    if (kind_ != Kind::circle || (from <= 0 && to >= 1)) return trimmedPath(pathIn(r), from, to);
+    if (to <= from) return {};
+    const double d = std::min(r.width(), r.height());
+    const QRectF square(r.center().x() - d / 2, r.center().y() - d / 2, d, d);
+    // Angles run clockwise on screen from the rightmost point, as the full outline does.
+    QPainterPath arc;
+    arc.arcMoveTo(square, -360 * from);
+    arc.arcTo(square, -360 * from, -360 * (to - from));
+    return arc;
 }
 
 bool ShapeGeometry::operator==(const ShapeGeometry& other) const {

@@ -39,6 +39,9 @@ public:
     /// The outline inside `rect`. Closed outlines start at the top edge (circles and ellipses at
     /// their rightmost point) and run clockwise on screen.
     QPainterPath pathIn(const QRectF& rect) const;
+    /// The outline inside `rect` kept between two fractions of its length (see trimmedPath);
+    /// circles are cut as exact arcs.
+    QPainterPath trimmedPathIn(const QRectF& rect, double from, double to) const;
     /// True for a plain rectangle: clipping to it needs no antialiased mask.
     bool isRectangle() const { return kind_ == Kind::rectangle; }
     /// Identity of the geometry for change detection (custom paths compare by their function object).
@@ -46,10 +49,15 @@ public:
 
 private:
     explicit ShapeGeometry(Kind kind) : kind_(kind) {}
+    QPainterPath buildPath(const QRectF& rect) const;
     Kind kind_ = Kind::rectangle;
     double cornerRadius_ = 0;
     CornerStyle style_ = CornerStyle::circular;
     std::shared_ptr<const PathFunction> build_;
+    // The outline last built, for the rectangle it was built in: a node drawn frame after frame
+    // in the same place builds it once.
+    mutable QRectF cachedRect_;
+    mutable QPainterPath cachedPath_;
 };
 
 enum class LineCap { butt, round, square };

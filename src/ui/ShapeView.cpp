@@ -82,8 +82,8 @@ Shape Shape::stroke(const ShapeStyle& style, double lineWidth) const {
 
 Shape Shape::trim(double from, double to) const {
     Spec s = spec_;
-    s.trimFrom = from;
-    s.trimTo = to;
+    s.trimFrom = validFraction(from);
+    s.trimTo = validFraction(to);
     return Shape(std::move(s));
 }
 

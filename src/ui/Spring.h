@@ -19,7 +19,6 @@ public:
     double dampingFraction() const { return damping_; }
     double stiffness() const { return omega_ * omega_; }
     double dampingCoefficient() const { return 2.0 * damping_ * omega_; }
-    double naturalFrequency() const { return omega_; }
 
     struct Motion {
         double displacement;

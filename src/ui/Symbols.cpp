@@ -32,10 +32,10 @@ const std::map<QString, SymbolGlyph>& symbolTable() {
         {"eject.fill", {0xe8fb}},           // eject
         {"thermometer.medium", {0xf076}},   // thermostat
         {"laptopcomputer", {0xe31e}},       // laptop
-        {"desktopcomputer", {0xe30a}},      // computer
-        {"macmini", {0xe30e}},              // dock: a small box
+        {"desktopcomputer", {0xe30c}},      // desktop_windows: a monitor on its stand
+        {"macmini", {0xe3c0}},              // crop_7_5: a low, flat box
         {"macpro.gen3.fill", {0xe32d}},     // speaker: a tower with round openings
-        {"applelogo", {0xe30a}},            // computer: a neutral machine, never a trademark
+        {"applelogo", {0xe1b1}},            // devices: a neutral machine, never a trademark
         {"eye", {0xe8f4}},                  // visibility
         {"lock.shield", {0xe32a}},          // security: a shield
     };

@@ -1,9 +1,6 @@
 #include "ui/Task.h"
 
-#include <QTimer>
-
 #include <exception>
-#include <utility>
 
 namespace velvane::ui {
 namespace {
@@ -17,6 +14,12 @@ void resume(const std::shared_ptr<Task::State>& state, std::coroutine_handle<> h
     runningTask = outer;
 }
 
+// Wakes the task from the sleep numbered `sleep`, unless it has been woken from it already.
+void wake(const std::shared_ptr<Task::State>& state, std::uint64_t sleep) {
+    if (state->sleepNumber != sleep || !state->sleeping) return;
+    resume(state, std::exchange(state->sleeping, {}));
+}
+
 }  // namespace
 
 bool Task::isCancelled() { return runningTask && runningTask->cancelled; }
@@ -27,33 +30,24 @@ Task::~Task() {
 
 void Task::SleepAwaiter::await_suspend(Handle handle) const {
     const std::shared_ptr<State> state = handle.promise().state;
-    if (state->cancelled) {
-        state->scheduler->post([state, handle] { resume(state, handle); });
-        return;
-    }
     state->sleeping = handle;
-    state->cancelSleep = state->scheduler->postAfter(seconds, [state] {
-        const std::coroutine_handle<> sleeper = std::exchange(state->sleeping, {});
-        state->cancelSleep = nullptr;
-        if (sleeper) resume(state, sleeper);
-    });
+    const std::uint64_t sleep = ++state->sleepNumber;
+    if (state->cancelled) state->queue->async([state, sleep] { wake(state, sleep); });
+    else state->queue->asyncAfter(seconds, [state, sleep] { wake(state, sleep); });
 }
 
 void TaskHandle::cancel() {
     if (!state_ || state_->cancelled || state_->finished) return;
     state_->cancelled = true;
-    if (!state_->sleeping) return;
-    // Wake the sleeper on a later turn, instead of at the end of its sleep.
-    std::exchange(state_->cancelSleep, nullptr)();
-    const std::coroutine_handle<> sleeper = std::exchange(state_->sleeping, {});
-    state_->scheduler->post([state = state_, sleeper] { resume(state, sleeper); });
+    // A sleeper wakes on the next turn instead of at the end of its sleep.
+    if (state_->sleeping) state_->queue->async([state = state_, sleep = state_->sleepNumber] { wake(state, sleep); });
 }
 
-TaskHandle startTask(Task task, TaskScheduler& scheduler) {
+TaskHandle startTask(Task task, platform::DispatchQueue& queue) {
     const Task::Handle handle = std::exchange(task.handle_, {});
     std::shared_ptr<Task::State> state = handle.promise().state;
-    state->scheduler = &scheduler;
-    scheduler.post([state, handle] { resume(state, handle); });
+    state->queue = &queue;
+    queue.async([state, handle] { resume(state, handle); });
     return TaskHandle(std::move(state));
 }
 

@@ -5,25 +5,18 @@
 #include <memory>
 #include <utility>
 
+#include "platform/Dispatch.h"
+
 namespace velvane::ui {
 
+class Task;
 class TaskHandle;
-class TaskScheduler;
-TaskHandle startTask(class Task task, TaskScheduler& scheduler);
-
-// Where tasks run and wait: later turns of the main run loop, now or after a delay.
-class TaskScheduler {
-public:
-    virtual ~TaskScheduler() = default;
-    virtual void post(std::function<void()> block) = 0;
-    // Runs `block` once `seconds` have passed on a monotonic clock, unless the returned function
-    // is called first.
-    virtual std::function<void()> postAfter(double seconds, std::function<void()> block) = 0;
-};
+TaskHandle startTask(Task task, platform::DispatchQueue& queue);
 
 // An asynchronous task on the main thread: a coroutine that can sleep and can be cancelled.
-// Cancellation is cooperative: a sleeping task wakes at once, and the task asks whether it has
-// been cancelled and ends by itself.
+// It runs on a dispatch queue (the main queue, or a test's manual queue whose clock the test
+// moves). Cancellation is cooperative: a sleeping task wakes at once, and the task asks whether
+// it has been cancelled and ends by itself.
 //
 //     handle = startTask([](std::string text, State<std::string> shown) -> Task {
 //         co_await Task::sleep(3.0);
@@ -48,25 +41,24 @@ public:
         void await_suspend(Handle handle) const;
         void await_resume() const {}
     };
-    // Sleeps for `seconds`, or until the task is cancelled.
+    // Sleeps for `seconds` of the queue's clock, or until the task is cancelled.
     static SleepAwaiter sleep(double seconds) { return {seconds}; }
     // Whether the task that is running has been cancelled. (A plain call rather than an awaited
     // one: this compiler mishandles an awaited value in the condition of an if.)
     static bool isCancelled();
 
 private:
-    friend class TaskHandle;
-    friend TaskHandle startTask(Task task, TaskScheduler& scheduler);
+    friend TaskHandle startTask(Task task, platform::DispatchQueue& queue);
     explicit Task(Handle handle) : handle_(handle) {}
     Handle handle_;
 };
 
 struct Task::State {
-    TaskScheduler* scheduler = nullptr;
+    platform::DispatchQueue* queue = nullptr;
     bool cancelled = false;
     bool finished = false;
     std::coroutine_handle<> sleeping;
-    std::function<void()> cancelSleep;
+    std::uint64_t sleepNumber = 0;  // a wake-up for an earlier sleep is ignored
 };
 
 struct Task::promise_type {
@@ -91,15 +83,12 @@ public:
     bool isFinished() const { return state_ && state_->finished; }
 
 private:
-    friend TaskHandle startTask(Task task, TaskScheduler& scheduler);
+    friend TaskHandle startTask(Task task, platform::DispatchQueue& queue);
     explicit TaskHandle(std::shared_ptr<Task::State> state) : state_(std::move(state)) {}
     std::shared_ptr<Task::State> state_;
 };
 
-// The scheduler of the main run loop.
-TaskScheduler& mainTaskScheduler();
-
-// Starts `task` on a later turn of `scheduler`.
-TaskHandle startTask(Task task, TaskScheduler& scheduler = mainTaskScheduler());
+// Starts `task` on a later turn of `queue`.
+TaskHandle startTask(Task task, platform::DispatchQueue& queue = platform::MainQueue::shared());
 
 }  // namespace velvane::ui

@@ -1,5 +1,7 @@
 #include "ui/TextMeasurer.h"
 
+#include "ui/Hashing.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
 
@@ -18,19 +20,20 @@ QSizeF sizeOfLines(const std::vector<TextLine>& lines, double lineHeight, double
     return {width, n * lineHeight + std::max(0.0, n - 1) * lineSpacing};
 }
 
-QString cacheKey(const TextRequest& r) {
-    return QStringLiteral("%1\x1f%2|%3|%4|%5|%6|%7|%8")
-        .arg(r.text)
-        .arg(r.font.size())
-        .arg(int(r.font.weight()))
-        .arg(int(r.font.design()))
-        .arg(r.maxWidth)
-        .arg(r.maxLines)
-        .arg(r.lineSpacing)
-        .arg(r.font.hasMonospacedDigits());
-}
-
 } // namespace
+
+std::size_t QtTextMeasurer::KeyHash::operator()(const Key& key) const {
+    return Hasher()
+        .add(key.text)
+        .add(key.font.size())
+        .add(int(key.font.weight()))
+        .add(int(key.font.design()))
+        .add(key.font.hasMonospacedDigits())
+        .add(key.maxWidth)
+        .add(key.maxLines)
+        .add(key.lineSpacing)
+        .value();
+}
 
 const QtTextMeasurer& QtTextMeasurer::shared() {
     static const QtTextMeasurer measurer;
@@ -38,7 +41,8 @@ const QtTextMeasurer& QtTextMeasurer::shared() {
 }
 
 TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
-    const QString key = cacheKey(request);
+    if (request.text.isEmpty()) return {};
+    const Key key{request.text, request.font, request.maxWidth, request.maxLines, request.lineSpacing};
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
 
     const QFont font = request.font.toQFont();
@@ -54,7 +58,7 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
     layout.beginLayout();
     struct Range {
         int start, length;
-        double width;
+        double natural;
     };
     std::vector<Range> ranges;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -73,8 +77,13 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
     };
     const bool cut = request.maxLines > 0 && int(ranges.size()) > request.maxLines;
     const std::size_t kept = cut ? std::size_t(request.maxLines) : ranges.size();
+    // A line is as wide as its characters' advances or, where the last glyph overhangs, as the
+    // layout's natural width, so that offering a text its own width never breaks it again; never
+    // wider than the width offered.
     for (std::size_t i = 0; i < kept; ++i) {
-        m.lines.push_back({lineText(ranges[i].start, ranges[i].length), ranges[i].width});
+        const QString line = lineText(ranges[i].start, ranges[i].length);
+        const double width = std::min(std::max(ranges[i].natural, metrics.horizontalAdvance(line)), request.maxWidth);
+        m.lines.push_back({line, width});
     }
     if (cut) {
         // The last kept line ends with an ellipsis standing for the rest.
@@ -88,7 +97,7 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
             elided = metrics.elidedText(last.text + ellipsis, Qt::ElideRight, width);
         }
         last.text = elided;
-        last.width = metrics.horizontalAdvance(last.text);
+        last.width = std::min(metrics.horizontalAdvance(last.text), request.maxWidth);
         m.truncated = true;
     }
     m.size = sizeOfLines(m.lines, m.lineHeight, request.lineSpacing);
@@ -98,6 +107,7 @@ TextMeasurement QtTextMeasurer::measure(const TextRequest& request) const {
 }
 
 TextMeasurement FixedAdvanceTextMeasurer::measure(const TextRequest& request) const {
+    if (request.text.isEmpty()) return {};
     const int perLine = std::isfinite(request.maxWidth)
                             ? std::max(1, int(std::floor(request.maxWidth / advance_ + 1e-9)))
                             : std::numeric_limits<int>::max();

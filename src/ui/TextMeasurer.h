@@ -41,7 +41,18 @@ public:
     static const QtTextMeasurer& shared();
 
 private:
-    mutable std::unordered_map<QString, TextMeasurement> cache_;
+    struct Key {
+        QString text;
+        Font font;
+        double maxWidth;
+        int maxLines;
+        double lineSpacing;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    mutable std::unordered_map<Key, TextMeasurement, KeyHash> cache_;
 };
 
 /// A font-independent measurer for tests: whatever the font, every character is `advance` points

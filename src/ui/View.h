@@ -150,6 +150,9 @@ public:
     View decorated(const char* kind, std::function<void(RenderNode&)> decorate) const;
     template <class T>
     View attach(const Key<T>& key, T value) const;
+    /// Applies a modifier defined elsewhere in the kit (state, handlers, animation: ViewModifiers.h).
+    template <class Modifier>
+    View modifier(const Modifier& modifier) const { return modifier(*this); }
 
 private:
     View idNumber(std::int64_t id) const;

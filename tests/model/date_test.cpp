@@ -13,7 +13,8 @@ TEST(Date, SecondsBetweenNearbyDatesIsExact) {
         Date::duration step;
         double seconds;
     };
-    for (Case c : {Case{5s, 5.0}, Case{-10s, -10.0}, Case{4900ms, 4.9}, Case{86400s, 86400.0}}) {
+    for (Case c : {Case{5s, 5.0}, Case{-10s, -10.0}, Case{4900ms, 4.9}, Case{30s, 30.0},
+                   Case{86400s, 86400.0}, Case{29s + 1s, 30.0}}) {
         EXPECT_EQ(secondsBetween(start, start + c.step), c.seconds);
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/CommaDecimalLocale.h"
 #include "support/FixtureTree.h"
 #include "platform/linux/LinuxProcessInfo.h"
 
@@ -14,6 +15,12 @@ TEST(LinuxProcessInfo, PhysicalMemoryAndUptime) {
     const LinuxProcessInfo nothing("/nonexistent-root");
     EXPECT_EQ(nothing.physicalMemory(), 0u);
     EXPECT_EQ(nothing.systemUptime(), 0);
+}
+
+TEST(LinuxProcessInfo, UptimeUnderADecimalCommaLocale) {
+    test::CommaDecimalLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "localedef could not build a decimal-comma locale";
+    EXPECT_DOUBLE_EQ(LinuxProcessInfo(test::fixtureRoot("laptop")).systemUptime(), 98765.43);
 }
 
 TEST(LinuxProcessInfo, MalformedUptimeIsZero) {
@@ -48,6 +55,16 @@ TEST(LinuxProcessInfo, ThermalStateClimbsThroughTheHottestZonesTripPoints) {
         test::FixtureTree tree("laptop");
         tree.write("/sys/class/thermal/thermal_zone2/temp", temperature);
         EXPECT_EQ(LinuxProcessInfo(tree.root()).thermalState(), state) << temperature;
+    }
+}
+
+TEST(LinuxProcessInfo, OneReaderFollowsTheTemperatureFromReadingToReading) {
+    test::FixtureTree tree("laptop");
+    const LinuxProcessInfo processInfo(tree.root());
+    for (auto [temperature, state] : {std::pair{"50000", 0u}, std::pair{"100000", 2u}, std::pair{"110000", 3u},
+                                      std::pair{"80000", 1u}, std::pair{"", 0u}, std::pair{"79999", 0u}}) {
+        tree.write("/sys/class/thermal/thermal_zone2/temp", temperature);
+        EXPECT_EQ(processInfo.thermalState(), state) << temperature;
     }
 }
 

@@ -252,6 +252,34 @@ TEST(LinuxRegistry, MalformedBatteryFiguresAreLeftOut) {
     EXPECT_EQ(integerAt(properties, "CurrentCapacity"), 3993) << "capacity 150 % is no percentage: mAh";
 }
 
+TEST(LinuxRegistry, GarbledChargeFiguresGiveNoTimeEstimate) {
+    struct Case {
+        const char* status;
+        const char* now;
+        const char* full;
+        const char* power;
+    };
+    const std::vector<Case> cases = {
+        // What is left to charge does not fit a 64-bit difference.
+        {"Charging", "9223372036854775807", "-10", "9223372036854775807"},
+        {"Charging", "-9223372036854775807", "9223372036854775807", "1000000"},
+        {"Charging", "-10", "45980000", "6840000"},
+        {"Discharging", "-30347000", "45980000", "6840000"},
+        {"Charging", "30347000", "-45980000", "6840000"},
+    };
+    for (const auto& c : cases) {
+        test::FixtureTree tree("laptop");
+        const std::string battery = "/sys/class/power_supply/BAT0/";
+        tree.write(battery + "status", std::string(c.status) + "\n");
+        tree.write(battery + "energy_now", c.now);
+        tree.write(battery + "energy_full", c.full);
+        tree.write(battery + "power_now", c.power);
+        const auto description = onlyDescription(LinuxRegistry(tree.root()));
+        EXPECT_EQ(integerAt(description, "Time to Empty"), -1) << c.status << " " << c.now << " of " << c.full;
+        EXPECT_EQ(integerAt(description, "Time to Full Charge"), -1) << c.status << " " << c.now << " of " << c.full;
+    }
+}
+
 TEST(LinuxRegistry, OtherClassesHaveNoServices) {
     EXPECT_EQ(LinuxRegistry(test::fixtureRoot("laptop")).matchingServices("IOUSBDevice"),
               std::vector<RegistryDictionary>{});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/CommaDecimalLocale.h"
 #include "support/FixtureTree.h"
 #include "platform/linux/LinuxSysctl.h"
 
@@ -48,6 +49,17 @@ TEST(LinuxSysctl, HalfAHybridDescriptionIsNoHybrid) {
     const LinuxSysctl sysctl(tree.root());
     EXPECT_EQ(sysctl.integer("hw.perflevel1.logicalcpu"), std::nullopt);
     EXPECT_EQ(sysctl.integer("hw.perflevel0.logicalcpu"), std::nullopt);
+}
+
+TEST(LinuxSysctl, ArmCoresOfOneCapacityAreNoHybrid) {
+    test::FixtureTree tree("arm-board");
+    for (int cpu = 0; cpu < 8; ++cpu) {
+        tree.write("/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpu_capacity", "1024\n");
+    }
+    EXPECT_EQ(LinuxSysctl(tree.root()).integer("hw.perflevel1.logicalcpu"), std::nullopt);
+    tree.write("/sys/devices/system/cpu/cpu7/cpu_capacity", "0\n");
+    EXPECT_EQ(LinuxSysctl(tree.root()).integer("hw.perflevel1.logicalcpu"), std::nullopt)
+        << "a capacity that is not positive is no description";
 }
 
 TEST(LinuxSysctl, PhysicalCoresAreAbsentWhenATopologyIsMissing) {
@@ -144,6 +156,15 @@ TEST(LinuxSysctl, MemoryPressureLevels) {
     EXPECT_EQ(LinuxSysctl("/nonexistent-root").integer("kern.memorystatus_vm_pressure_level"), std::nullopt);
     EXPECT_EQ(LinuxSysctl(test::fixtureRoot("desktop")).integer("kern.memorystatus_vm_pressure_level"), 2);
     EXPECT_EQ(LinuxSysctl(test::fixtureRoot("vm")).integer("kern.memorystatus_vm_pressure_level"), 2);
+}
+
+TEST(LinuxSysctl, MemoryStallUnderADecimalCommaLocale) {
+    test::CommaDecimalLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "localedef could not build a decimal-comma locale";
+    test::FixtureTree tree;
+    tree.write("/proc/meminfo", "MemTotal: 1000000 kB\nMemAvailable: 500000 kB\n");
+    tree.write("/proc/pressure/memory", "some avg10=45.50 avg60=0.00 avg300=0.00 total=0\n");
+    EXPECT_EQ(LinuxSysctl(tree.root()).integer("kern.memorystatus_vm_pressure_level"), 4);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/CommaDecimalLocale.h"
 #include "support/FixtureTree.h"
 #include "platform/linux/SystemFiles.h"
 
@@ -37,6 +38,24 @@ TEST(IntegerParsing, WholeTextMustBeOneNumber) {
     EXPECT_EQ(parseInteger("99999999999999999999"), std::nullopt);
     EXPECT_EQ(parseUnsigned("18446744073709551615"), UINT64_MAX);
     EXPECT_EQ(parseUnsigned("-1"), std::nullopt);
+}
+
+TEST(RealParsing, WholeTextMustBeOneFiniteNumber) {
+    const std::vector<std::pair<std::string_view, std::optional<double>>> cases = {
+        {"98765.43", 98765.43}, {" 0.00\n", 0.0}, {"12", 12.0}, {"-5.5", -5.5},
+        {"12,5", std::nullopt}, {"12.5x", std::nullopt}, {"", std::nullopt}, {"nan", std::nullopt},
+        {"inf", std::nullopt}, {"1e3", std::nullopt}, {"1e999", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(parseReal(text), value) << text;
+}
+
+TEST(RealParsing, KernelNumbersReadTheSameUnderADecimalCommaLocale) {
+    // The kernel writes "12.50" whatever the desktop's language; a Qt application takes on the
+    // session's locale, where a comma may be the decimal point.
+    test::CommaDecimalLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "localedef could not build a decimal-comma locale";
+    EXPECT_EQ(parseReal("98765.43"), 98765.43);
+    EXPECT_EQ(parseReal("12.50"), 12.5);
 }
 
 TEST(TextSplitting, FieldsAndLines) {

@@ -90,6 +90,23 @@ TEST_F(BatteryReaders, RegistryCapacitiesPreferTheRawFigures) {
     EXPECT_TRUE(reading.isOnBattery);
 }
 
+TEST_F(BatteryReaders, RegistryNumbersOutsideAnIntAreClampedAndNotANumberIsNone) {
+    struct Case {
+        platform::RegistryValue value;
+        std::optional<int> capacity;
+    };
+    const std::vector<Case> cases = {
+        {1e300, std::numeric_limits<int>::max()}, {-1e300, std::numeric_limits<int>::min()},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
+        {std::int64_t{1} << 40, std::numeric_limits<int>::max()}, {-2.9, -2}, {true, std::nullopt},
+    };
+    for (const auto& [value, capacity] : cases) {
+        setBattery({{"DesignCapacity", value}});
+        EXPECT_EQ(readers.readBatteryRegistry().designmAh, capacity);
+    }
+}
+
 TEST_F(BatteryReaders, RegistryBooleansAcceptNumbers) {
     struct Case {
         const char* name;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SamplerHarness.h"
+#include "platform/ReadingInstant.h"
 
 namespace velvane {
 namespace {
@@ -32,7 +33,7 @@ void setEfficiencyLoad(SamplerHarness& h, double percent) {
     }
 }
 
-// The tick numbers at which each cadence reader ran.
+// The tick numbers at which each cadence reader ran, once per reading.
 struct CadenceLog {
     std::vector<int> gpu, disk, battery, volumes;
 };
@@ -49,10 +50,10 @@ CadenceLog runAndLogCadences(SamplerHarness& h, int lastTick,
             h.elapse(1.0);
         }
         const ReaderCounts delta = h.readerCounts() - before;
-        if (delta.gpu) log.gpu.push_back(n);
-        if (delta.disk) log.disk.push_back(n);
-        if (delta.battery) log.battery.push_back(n);
-        if (delta.volumes) log.volumes.push_back(n);
+        log.gpu.insert(log.gpu.end(), static_cast<std::size_t>(delta.gpu), n);
+        log.disk.insert(log.disk.end(), static_cast<std::size_t>(delta.disk), n);
+        log.battery.insert(log.battery.end(), static_cast<std::size_t>(delta.battery), n);
+        log.volumes.insert(log.volumes.end(), static_cast<std::size_t>(delta.volumes), n);
         before = h.readerCounts();
     }
     return log;
@@ -115,7 +116,11 @@ TEST(PerformanceSampler, CadencesWhileTheDashboardIsShown) {
                                          33, 36, 39, 42, 45, 48, 51, 54, 57, 60, 63};
     EXPECT_EQ(log.gpu, everyThird);
     EXPECT_EQ(log.disk, everyThird);
-    EXPECT_EQ(log.battery, everyThird) << "tick 60 reads it in the full part only, once";
+    // Tick 1 reads it in the light part (first tick) and in the full part (forced); tick 60 only
+    // in the full part, as the dashboard is shown.
+    std::vector<int> battery = everyThird;
+    battery.insert(battery.begin(), 1);
+    EXPECT_EQ(log.battery, battery);
     EXPECT_EQ(log.volumes, (std::vector<int>{1, 30, 60}));
 }
 
@@ -531,6 +536,20 @@ TEST(PerformanceSampler, SnapshotCarriesThisTicksReadingsAndTheCachedOnes) {
     EXPECT_EQ(s.memoryState, ComponentState::normal);
 }
 
+TEST(PerformanceSampler, SampleOfAMachineWithoutBatteryHasTheBatteryDefaults) {
+    SamplerHarness h;  // no battery service, no power source
+    h.forcedTick();
+    const SystemSnapshot& s = h.latest();
+    EXPECT_FALSE(s.hasBattery);
+    EXPECT_FALSE(s.isOnBattery);
+    EXPECT_TRUE(s.isCharging);
+    EXPECT_EQ(s.batteryPercentage, 100);
+    EXPECT_EQ(s.batteryTimeRemaining, "\u2014");
+    EXPECT_FALSE(s.batteryCycleCount || s.batteryDesignCapacitymAh || s.batteryMaxCapacitymAh ||
+                 s.batteryCurrentCapacitymAh || s.batteryHealthCondition || s.batteryTemperatureC);
+    EXPECT_FALSE(s.isBatteryWarm);
+}
+
 TEST(PerformanceSampler, SampleWithoutBootVolumeHasNoStorageFindings) {
     SamplerHarness h;
     h.setBootVolume(5);  // 495 of 500 GB used
@@ -618,6 +637,45 @@ TEST(PerformanceSampler, StartingAgainReplacesTheTimer) {
     EXPECT_EQ(h.mainQueue.pendingCount(), 1u) << "one tick a second, not two";
 }
 
+// Host statistics that note whether each call came inside a reading instant.
+class InstantWatchingHostStatistics final : public platform::HostStatistics {
+public:
+    explicit InstantWatchingHostStatistics(const platform::HostStatistics& inner) : inner_(inner) {}
+    mutable int calls = 0;
+    mutable int callsInsideAnInstant = 0;
+
+    std::optional<platform::CPULoadInfo> cpuLoadInfo() const override { return note(inner_.cpuLoadInfo()); }
+    std::optional<platform::ProcessorLoadInfo> processorLoadInfo() const override {
+        return note(inner_.processorLoadInfo());
+    }
+    std::optional<platform::VMStatistics> vmStatistics() const override { return note(inner_.vmStatistics()); }
+    std::uint64_t kernelPageSize() const override { return note(inner_.kernelPageSize()); }
+    std::optional<std::uint64_t> hostPageSize() const override { return note(inner_.hostPageSize()); }
+
+private:
+    template <class T>
+    T note(T value) const {
+        ++calls;
+        if (platform::ReadingInstant::isOpen()) ++callsInsideAnInstant;
+        return value;
+    }
+    const platform::HostStatistics& inner_;
+};
+
+TEST(PerformanceSampler, EachTickReadsTheMachineAsOneInstant) {
+    SamplerHarness h;
+    InstantWatchingHostStatistics host(h.host);
+    platform::Machine machine{host, h.sysctl, h.process, h.registry, h.volumes, h.clock};
+    auto sampler = PerformanceSampler::make(
+        {machine, h.clock, h.queue, h.mainQueue, h.preferences, h.notifications});
+    sampler->start();
+    sampler->isUIVisible.set(true);
+    h.settle();
+    EXPECT_GT(host.calls, 0);
+    EXPECT_EQ(host.callsInsideAnInstant, host.calls);
+    EXPECT_FALSE(platform::ReadingInstant::isOpen()) << "the instant ends with the tick";
+}
+
 // Ticks on a real worker thread; the main queue is run by the test's main thread, or, wrongly,
 // by the worker itself.
 TEST(PerformanceSampler, PublishedValuesAreWrittenOnlyOnTheMainThread) {
@@ -640,11 +698,17 @@ TEST(PerformanceSampler, PublishedValuesAreWrittenOnlyOnTheMainThread) {
             c.mainBlocksOnTheWorker ? static_cast<platform::DispatchQueue&>(worker) : h.mainQueue;
         auto sampler = PerformanceSampler::make(
             {h.machine(), h.clock, worker, mainQueue, h.preferences, h.notifications});
+        // Waits for what the worker has now, then for what that sent to the worker.
+        const auto waitForWorker = [&] {
+            for (int round = 0; round < 2; ++round) {
+                std::promise<void> reached;
+                worker.async([&] { reached.set_value(); });
+                reached.get_future().wait();
+            }
+        };
         for (int i = 0; i < 3; ++i) {
             sampler->isUIVisible.set(true);
-            std::promise<void> ticked;
-            worker.async([&] { ticked.set_value(); });
-            ticked.get_future().wait();
+            waitForWorker();
             h.mainQueue.drain();
         }
         sampler.reset();

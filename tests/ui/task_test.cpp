@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ManualTaskScheduler.h"
+#include "platform/Dispatch.h"
 #include "ui/Task.h"
 
 namespace velvane::ui {
@@ -20,13 +20,13 @@ Task showAfter(double seconds, std::string text, std::vector<std::string>* shown
 }
 
 TEST(Task, StartsOnALaterTurnAndSleepsOnTheSchedulersClock) {
-    ManualTaskScheduler scheduler;
+    platform::ManualQueue queue;
     std::vector<std::string> shown;
-    TaskHandle handle = startTask(showAfter(3.0, "A", &shown), scheduler);
+    TaskHandle handle = startTask(showAfter(3.0, "A", &shown), queue);
     EXPECT_FALSE(handle.isFinished());
-    scheduler.advance(2.75);
+    queue.advance(2.75);
     EXPECT_TRUE(shown.empty());
-    scheduler.advance(0.25);
+    queue.advance(0.25);
     EXPECT_EQ(shown, std::vector<std::string>{"A"});
     EXPECT_TRUE(handle.isFinished());
     handle.cancel();  // after the end: nothing happens
@@ -34,44 +34,44 @@ TEST(Task, StartsOnALaterTurnAndSleepsOnTheSchedulersClock) {
 }
 
 TEST(Task, CancelledSleeperWakesAtOnceAndEndsWithoutEffect) {
-    ManualTaskScheduler scheduler;
+    platform::ManualQueue queue;
     std::vector<std::string> shown;
-    TaskHandle handle = startTask(showAfter(3.0, "B", &shown), scheduler);
-    scheduler.advance(1.0);
+    TaskHandle handle = startTask(showAfter(3.0, "B", &shown), queue);
+    queue.advance(1.0);
     handle.cancel();
     EXPECT_TRUE(handle.isCancelled());
     EXPECT_FALSE(handle.isFinished()) << "it wakes on a later turn";
-    scheduler.runPending();
+    queue.drain();
     EXPECT_TRUE(handle.isFinished());
-    scheduler.advance(5.0);
+    queue.advance(5.0);
     EXPECT_TRUE(shown.empty());
 }
 
 TEST(Task, CancelledBeforeItStartsNeverActs) {
-    ManualTaskScheduler scheduler;
+    platform::ManualQueue queue;
     std::vector<std::string> shown;
-    TaskHandle handle = startTask(showAfter(3.0, "C", &shown), scheduler);
+    TaskHandle handle = startTask(showAfter(3.0, "C", &shown), queue);
     handle.cancel();
-    scheduler.advance(10.0);
+    queue.advance(10.0);
     EXPECT_TRUE(handle.isFinished());
     EXPECT_TRUE(shown.empty());
 }
 
 TEST(Task, DebounceKeepsOnlyTheLastOfQuickChanges) {
     // A to B and back to A within the wait: B's task is cancelled, A's shows A.
-    ManualTaskScheduler scheduler;
+    platform::ManualQueue queue;
     std::vector<std::string> shown;
     TaskHandle pending;
     auto change = [&](const std::string& text) {
         pending.cancel();
-        pending = startTask(showAfter(3.0, text, &shown), scheduler);
+        pending = startTask(showAfter(3.0, text, &shown), queue);
     };
     change("B");
-    scheduler.advance(1.0);
+    queue.advance(1.0);
     change("A");
-    scheduler.advance(2.5);
+    queue.advance(2.5);
     EXPECT_TRUE(shown.empty());
-    scheduler.advance(0.5);
+    queue.advance(0.5);
     EXPECT_EQ(shown, std::vector<std::string>{"A"});
 }
 

@@ -35,28 +35,28 @@ std::optional<StatLine> parseStatCounters(const std::vector<std::string_view>& f
     return StatLine{user, system + irq + softirq + steal, idle + iowait, nice};
 }
 
-struct StatFile {
-    std::optional<StatLine> total;
-    std::map<int, StatLine> cpus;
-};
+// The machine's line ("cpu  ..."), which the kernel writes first.
+std::optional<StatLine> totalStatLine(std::string_view text) {
+    for (auto line : splitLines(text)) {
+        if (!line.starts_with("cpu ")) continue;
+        if (auto counters = parseStatCounters(splitFields(line))) return counters;
+    }
+    return std::nullopt;
+}
 
-std::optional<StatFile> readStat(const Root& root) {
-    auto text = readFile(root("/proc/stat"));
-    if (!text) return std::nullopt;
-    StatFile stat;
-    for (auto line : splitLines(*text)) {
-        if (!line.starts_with("cpu")) continue;
+// Each CPU's line ("cpu3 ..."), by CPU number.
+std::map<int, StatLine> perCPUStatLines(std::string_view text) {
+    std::map<int, StatLine> cpus;
+    for (auto line : splitLines(text)) {
+        if (!line.starts_with("cpu") || line.starts_with("cpu ")) continue;
         const auto fields = splitFields(line);
-        if (fields.empty()) continue;
         auto counters = parseStatCounters(fields);
         if (!counters) continue;
-        if (fields[0] == "cpu") {
-            stat.total = counters;
-        } else if (auto cpu = parseUnsigned(fields[0].substr(3)); cpu && *cpu < 65536) {
-            stat.cpus.emplace(static_cast<int>(*cpu), *counters);
+        if (auto cpu = parseUnsigned(fields[0].substr(3)); cpu && *cpu < 65536) {
+            cpus.emplace(static_cast<int>(*cpu), *counters);
         }
     }
-    return stat;
+    return cpus;
 }
 
 // The kernel's counters are 64 bits wide; the callers' are 32 and wrap.
@@ -83,6 +83,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> readSwapTraffic(const Roo
     if (!text) return std::nullopt;
     std::optional<std::uint64_t> swapins, swapouts;
     for (auto line : splitLines(*text)) {
+        // Some two hundred counters, of which two are wanted: the others are not taken apart.
+        if (!line.starts_with("pswp")) continue;
         const auto fields = splitFields(line);
         if (fields.size() != 2) continue;
         if (fields[0] == "pswpin") swapins = parseUnsigned(fields[1]);
@@ -97,23 +99,26 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> readSwapTraffic(const Roo
 LinuxHostStatistics::LinuxHostStatistics(std::string root) : root_(std::move(root)) {}
 
 std::optional<CPULoadInfo> LinuxHostStatistics::cpuLoadInfo() const {
-    auto stat = readStat(root_);
-    if (!stat || !stat->total) return std::nullopt;
-    const auto& total = *stat->total;
-    return CPULoadInfo{wrapped32(total.user), wrapped32(total.system), wrapped32(total.idle),
-                       wrapped32(total.nice)};
+    auto text = readFile(root_("/proc/stat"));
+    if (!text) return std::nullopt;
+    const auto total = totalStatLine(*text);
+    if (!total) return std::nullopt;
+    return CPULoadInfo{wrapped32(total->user), wrapped32(total->system), wrapped32(total->idle),
+                       wrapped32(total->nice)};
 }
 
 std::optional<ProcessorLoadInfo> LinuxHostStatistics::processorLoadInfo() const {
-    auto stat = readStat(root_);
-    if (!stat || stat->cpus.empty()) return std::nullopt;
+    auto text = readFile(root_("/proc/stat"));
+    if (!text) return std::nullopt;
+    const auto cpuLines = perCPUStatLines(*text);
+    if (cpuLines.empty()) return std::nullopt;
 
     std::lock_guard lock(layoutMutex_);
     if (cpuOrder_.empty()) {
         // Efficiency CPUs first, then the others, each kind in CPU number order.
         std::vector<int> cpus = presentCPUs(root_).value_or(std::vector<int>{});
         if (cpus.empty()) {
-            for (const auto& [cpu, counters] : stat->cpus) cpus.push_back(cpu);
+            for (const auto& [cpu, counters] : cpuLines) cpus.push_back(cpu);
         }
         const auto topology = CPUTopology::read(root_);
         const auto isEfficiency = [&](int cpu) {
@@ -128,7 +133,7 @@ std::optional<ProcessorLoadInfo> LinuxHostStatistics::processorLoadInfo() const 
     info.ticks.reserve(cpuOrder_.size() * 4);
     for (int cpu : cpuOrder_) {
         auto& last = lastCounters_[cpu];
-        if (auto found = stat->cpus.find(cpu); found != stat->cpus.end()) {
+        if (auto found = cpuLines.find(cpu); found != cpuLines.end()) {
             const auto& counters = found->second;
             last = {wrappedSigned32(counters.user), wrappedSigned32(counters.system),
                     wrappedSigned32(counters.idle), wrappedSigned32(counters.nice)};

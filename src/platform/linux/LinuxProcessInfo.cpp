@@ -1,8 +1,6 @@
 #include "platform/linux/LinuxProcessInfo.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 #include "platform/linux/MemInfo.h"
 
@@ -15,31 +13,41 @@ namespace {
 // Lowest temperature in millidegrees Celsius a sensor can truthfully report.
 constexpr std::int64_t absoluteZero = -273150;
 
-// The thermal state of one zone: how far its temperature has climbed through the zone's trip
-// points. Reaching an active trip point (the fans speed up) is fair; a passive one (the kernel
-// slows the processor down to cool it) serious; a hot or critical one (the machine is about to
-// shut down to protect itself) critical. Trip points at or below 0 °C are unset.
-std::uint64_t zoneState(const Root& root, const std::string& zone) {
-    const std::string base = "/sys/class/thermal/" + zone + "/";
-    if (readText(root(base + "mode")) == "disabled") return 0;
-    const auto temperature = readInteger(root(base + "temp"));
-    if (!temperature || *temperature <= absoluteZero) return 0;
-
-    std::uint64_t state = 0;
-    for (int trip = 0; trip < 256; ++trip) {
-        const std::string prefix = base + "trip_point_" + std::to_string(trip) + "_";
-        const auto type = readText(root(prefix + "type"));
-        if (!type) break;
-        const auto tripTemperature = readInteger(root(prefix + "temp"));
-        if (!tripTemperature || *tripTemperature <= 0 || *temperature < *tripTemperature) continue;
-        if (*type == "critical" || *type == "hot") state = std::max<std::uint64_t>(state, 3);
-        else if (*type == "passive") state = std::max<std::uint64_t>(state, 2);
-        else if (*type == "active") state = std::max<std::uint64_t>(state, 1);
-    }
-    return state;
+// A zone whose temperature has reached a trip point is in that trip point's state: an active
+// trip point (the fans speed up) makes it fair; a passive one (the kernel slows the processor
+// down to cool it) serious; a hot or critical one (the machine is about to shut down to protect
+// itself) critical. Trip points at or below 0 °C are unset.
+std::optional<std::uint64_t> tripState(std::string_view type) {
+    if (type == "critical" || type == "hot") return 3;
+    if (type == "passive") return 2;
+    if (type == "active") return 1;
+    return std::nullopt;
 }
 
 }  // namespace
+
+// The zones, whether they are enabled and their trip points are the machine's configuration:
+// read once, so that a reading opens only the temperature files. A disabled zone or one without
+// any set trip point can never raise the state and is left out.
+const std::vector<LinuxProcessInfo::ThermalZone>& LinuxProcessInfo::thermalZones() const {
+    std::call_once(thermalZonesRead_, [this] {
+        for (const auto& name : numberedEntries(root_("/sys/class/thermal"), "thermal_zone")) {
+            const std::string base = "/sys/class/thermal/" + name + "/";
+            if (readText(root_(base + "mode")) == "disabled") continue;
+            ThermalZone zone{root_(base + "temp"), {}};
+            for (int trip = 0; trip < 256; ++trip) {
+                const std::string prefix = base + "trip_point_" + std::to_string(trip) + "_";
+                const auto type = readText(root_(prefix + "type"));
+                if (!type) break;
+                const auto state = tripState(*type);
+                const auto temperature = readInteger(root_(prefix + "temp"));
+                if (state && temperature && *temperature > 0) zone.trips.push_back({*temperature, *state});
+            }
+            if (!zone.trips.empty()) thermalZones_.push_back(std::move(zone));
+        }
+    });
+    return thermalZones_;
+}
 
 LinuxProcessInfo::LinuxProcessInfo(std::string root) : root_(std::move(root)) {}
 
@@ -51,8 +59,12 @@ std::uint64_t LinuxProcessInfo::physicalMemory() const {
 // The hottest zone's state; nominal on a machine without thermal zones.
 std::uint64_t LinuxProcessInfo::thermalState() const {
     std::uint64_t state = 0;
-    for (const auto& zone : numberedEntries(root_("/sys/class/thermal"), "thermal_zone")) {
-        state = std::max(state, zoneState(root_, zone));
+    for (const auto& zone : thermalZones()) {
+        const auto temperature = readInteger(zone.temperaturePath);
+        if (!temperature || *temperature <= absoluteZero) continue;
+        for (const auto& trip : zone.trips) {
+            if (*temperature >= trip.temperature) state = std::max(state, trip.state);
+        }
     }
     return state;
 }
@@ -62,11 +74,8 @@ double LinuxProcessInfo::systemUptime() const {
     if (!text) return 0;
     const auto fields = splitFields(trim(*text));
     if (fields.empty()) return 0;
-    const std::string first(fields[0]);
-    char* end = nullptr;
-    const double seconds = std::strtod(first.c_str(), &end);
-    if (end != first.c_str() + first.size() || !std::isfinite(seconds) || seconds < 0) return 0;
-    return seconds;
+    const auto seconds = parseReal(fields[0]);
+    return seconds && *seconds >= 0 ? *seconds : 0;
 }
 
 // The firmware's platform profile set to "low-power" (what the desktop's power-saver profile

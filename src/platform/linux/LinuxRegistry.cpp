@@ -135,13 +135,15 @@ RegistryDictionary smartBatteryProperties(const Root& root, const PowerSupply& b
 std::int64_t minutesToGo(const PowerSupply& battery, std::string_view estimate, bool untilFull) {
     if (auto seconds = battery.positive(estimate)) return *seconds / 60;
     for (auto [quantity, rate] : {std::pair{"energy_", "power_now"}, std::pair{"charge_", "current_now"}}) {
+        // Stored energy and charge are never negative; a negative figure is garbage.
         const auto now = battery.number(std::string(quantity) + "now");
         const auto full = battery.number(std::string(quantity) + "full");
         auto flow = battery.number(rate);
-        if (!now || !flow || *flow == 0 || (untilFull && !full)) continue;
+        if (!now || *now < 0 || !flow || *flow == 0 || (untilFull && (!full || *full < 0))) continue;
         // Some drivers report a discharge as a negative current.
         const double perHour = std::abs(static_cast<double>(*flow));
-        const double left = untilFull ? static_cast<double>(*full - *now) : static_cast<double>(*now);
+        const double left = untilFull ? static_cast<double>(*full) - static_cast<double>(*now)
+                                      : static_cast<double>(*now);
         if (left < 0) continue;
         const double minutes = left / perHour * 60.0;
         if (minutes > 1e7) continue;

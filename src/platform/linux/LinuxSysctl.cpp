@@ -20,12 +20,8 @@ std::optional<double> memoryStallPercent(const Root& root) {
     for (auto line : splitLines(*text)) {
         const auto fields = splitFields(line);
         if (fields.size() < 2 || fields[0] != "some" || !fields[1].starts_with("avg10=")) continue;
-        const std::string number(fields[1].substr(6));
-        char* end = nullptr;
-        const double value = std::strtod(number.c_str(), &end);
-        if (number.empty() || end != number.c_str() + number.size() || !(value >= 0 && value <= 100)) {
-            return std::nullopt;
-        }
+        const auto value = parseReal(fields[1].substr(6));
+        if (!value || *value < 0 || *value > 100) return std::nullopt;
         return value;
     }
     return std::nullopt;

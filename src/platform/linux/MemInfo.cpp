@@ -8,20 +8,18 @@ using namespace system_files;
 
 MemInfo MemInfo::parse(std::string_view text) {
     MemInfo info;
+    info.figures_.reserve(64);
     for (auto line : splitLines(text)) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        const auto fields = splitFields(line.substr(colon + 1));
-        if (fields.empty() || fields.size() > 2) continue;
-        const auto value = parseUnsigned(fields[0]);
-        if (!value) continue;
-        std::uint64_t scale = 1;
-        if (fields.size() == 2) {
-            if (fields[1] != "kB") continue;
-            scale = 1024;
-        }
+        const auto figure = trim(line.substr(colon + 1));
+        const auto blank = figure.find_first_of(" \t");
+        const auto value = parseUnsigned(figure.substr(0, blank));
+        const auto unit = blank == std::string_view::npos ? std::string_view() : trim(figure.substr(blank));
+        if (!value || (!unit.empty() && unit != "kB")) continue;
+        const std::uint64_t scale = unit.empty() ? 1 : 1024;
         if (*value > std::numeric_limits<std::uint64_t>::max() / scale) continue;
-        info.figures_.insert_or_assign(std::string(trim(line.substr(0, colon))), *value * scale);
+        info.figures_.emplace_back(std::string(trim(line.substr(0, colon))), *value * scale);
     }
     return info;
 }
@@ -35,8 +33,10 @@ std::optional<MemInfo> MemInfo::read(const Root& root) {
 }
 
 std::optional<std::uint64_t> MemInfo::bytes(std::string_view key) const {
-    auto found = figures_.find(key);
-    return found == figures_.end() ? std::nullopt : std::optional(found->second);
+    for (const auto& [name, value] : figures_) {
+        if (name == key) return value;
+    }
+    return std::nullopt;
 }
 
 }  // namespace velvane::platform

@@ -1,17 +1,18 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/SystemFiles.h"
 
 namespace velvane::platform {
 
 // The figures of /proc/meminfo ("MemTotal:  16318480 kB"), in bytes. Lines that do not have
-// that shape are passed over.
+// that shape are passed over; of a name given twice, the first figure counts.
 class MemInfo {
 public:
     // Absent when the file cannot be read or holds no figure.
@@ -24,7 +25,9 @@ public:
     bool empty() const { return figures_.empty(); }
 
 private:
-    std::map<std::string, std::uint64_t, std::less<>> figures_;
+    // In the file's order: some fifty figures, each looked up by a few callers, for which a
+    // plain list is quicker to build and to search than a map.
+    std::vector<std::pair<std::string, std::uint64_t>> figures_;
 };
 
 }  // namespace velvane::platform

@@ -34,6 +34,9 @@ std::optional<std::int64_t> readInteger(const std::string& path);
 // A decimal integer making up all of `text`.
 std::optional<std::int64_t> parseInteger(std::string_view text);
 std::optional<std::uint64_t> parseUnsigned(std::string_view text);
+// A finite decimal real number ("12.50") making up all of `text`, read with a full stop as the
+// decimal point whatever the process's locale (the kernel writes it so).
+std::optional<double> parseReal(std::string_view text);
 
 // `text` without leading and trailing blanks, tabs, newlines and NUL bytes.
 std::string_view trim(std::string_view text);

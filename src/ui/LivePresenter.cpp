@@ -1,0 +1,71 @@
+#include "ui/LivePresenter.h"
+
+#include <QEvent>
+
+#include "platform/Dispatch.h"
+
+namespace velvane::ui {
+
+// Tells the presenter when the host goes on and off screen: views appear again each time it is
+// shown.
+class LivePresenter::VisibilityWatcher final : public QObject {
+public:
+    VisibilityWatcher(HostingView& host, StateStore& store) : host_(host), store_(store) { host.installEventFilter(this); }
+    ~VisibilityWatcher() override { host_.removeEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) host_.setNeedsRebuild();
+        if (event->type() == QEvent::Hide) store_.leaveScreen();
+        return false;
+    }
+
+private:
+    HostingView& host_;
+    StateStore& store_;
+};
+
+LivePresenter::LivePresenter(HostingView& host, FrameClock& clock)
+    : host_(host), clock_(clock), store_(host.session().extension<StateStore>()) {
+    UpdateRequests& requests = *store_.requests();
+    requests.requestUpdate = [&host] { host.setNeedsRebuild(); };
+    requests.updateNow = [&host] { host.rebuild(); };
+    frames_ = clock_.subscribe([this](double time) { frame(time); });
+    visibility_ = std::make_unique<VisibilityWatcher>(host, store_);
+}
+
+// The update requests stay: they belong to the host, and the presenter that replaces this one
+// has set them already.
+LivePresenter::~LivePresenter() { *alive_ = false; }
+
+bool LivePresenter::isOnScreen() const { return host_.isVisible(); }
+
+QRegion LivePresenter::commit(RenderTree laidOut) {
+    const Transaction transaction = store_.requests()->takePending().value_or(Transaction::current());
+    const QRegion changed = animator_.present(laidOut, transaction, clock_.now());
+    runHandlers(store_.endPass(isOnScreen()));
+    if (animator_.isAnimating()) clock_.requestFrame();
+    return changed;
+}
+
+void LivePresenter::runHandlers(std::vector<std::function<void()>> handlers) {
+    if (handlers.empty()) return;
+    // After the build, on a later turn, as the changes they make start a build of their own.
+    platform::MainQueue::shared().async([alive = alive_, handlers = std::move(handlers)] {
+        if (!*alive) return;
+        for (const auto& handler : handlers) handler();
+    });
+}
+
+void LivePresenter::frame(double time) {
+    const QRegion changed = animator_.advance(time);
+    if (!changed.isEmpty()) {
+        ++frameCounts_.frames;
+        if (!changed.boundingRect().contains(host_.rect())) ++frameCounts_.partialFrames;
+        if (repaint_) repaint_(changed);
+    }
+    if (animator_.isAnimating()) clock_.requestFrame();
+}
+
+void makeLive(HostingView& host, FrameClock& clock) { host.setPresenter(std::make_unique<LivePresenter>(host, clock)); }
+
+}  // namespace velvane::ui

@@ -1,0 +1,203 @@
+#include "ui/RenderAnimator.h"
+
+#include <algorithm>
+
+namespace velvane::ui {
+namespace {
+
+// The transition a view names: on its outermost node or down its chain of only children (the
+// modifiers written outside it), a fade when it names none.
+Transition transitionOf(const RenderNode& node) {
+    for (const RenderNode* n = &node;; n = &n->children.front()) {
+        if (const auto& t = n->attachments.get(transitionAttachment)) return *t;
+        if (n->children.size() != 1) return Transition::opacity();
+    }
+}
+
+// `rect` as it would lie if `from` were moved and resized onto `to`.
+QRectF mapFrame(const QRectF& rect, const QRectF& from, const QRectF& to) {
+    const double sx = from.width() > 0 ? to.width() / from.width() : 1.0;
+    const double sy = from.height() > 0 ? to.height() / from.height() : 1.0;
+    return {to.x() + (rect.x() - from.x()) * sx, to.y() + (rect.y() - from.y()) * sy, rect.width() * sx,
+            rect.height() * sy};
+}
+
+void forEachNode(const RenderNode& node, const std::function<void(const RenderNode&)>& visit) {
+    visit(node);
+    for (const RenderNode& child : node.children) forEachNode(child, visit);
+}
+
+DrawableProperties removedLook(DrawableProperties p, const Transition& transition) {
+    const Transition::Look look = transition.removedLook(p.frame);
+    p.opacity *= look.opacityFactor;
+    p.offset += look.offset;
+    return p;
+}
+
+}  // namespace
+
+RenderNode* RenderAnimator::shownNode(NodeId id) {
+    // The shown tree is this presenter's own; its index only hands out const access.
+    return const_cast<RenderNode*>(shown_.find(id));
+}
+
+QRectF RenderAnimator::boundsInRoot(const RenderNode& node) const {
+    // What the node paints, kept inside the clips of its ancestors, and spread over the whole
+    // shadow of any ancestor that casts one (its blurred copy shows the node too).
+    QRectF bounds = visualBounds(node);
+    for (const RenderNode* parent = shown_.parentOf(node); parent; parent = shown_.parentOf(*parent)) {
+        if (parent->clip) bounds = bounds.intersected(parent->frame);
+        bounds = effectTransform(*parent).mapRect(bounds);
+        if (parent->shadow && !bounds.isEmpty()) bounds |= visualBounds(*parent);
+    }
+    return bounds;
+}
+
+void RenderAnimator::take(const RenderNode& node, const Transaction& inherited, bool parentIsNew, Walk& walk) {
+    Transaction transaction = inherited;
+    if (!inherited.disablesAnimations)
+        if (const auto& attached = node.attachments.get(transactionAttachment)) transaction = *attached;
+
+    const DrawableProperties properties = node.drawableProperties();
+    const auto existing = nodes_.find(node.id.value);
+    const bool isNew = existing == nodes_.end();
+    if (isNew) {
+        walk.next.emplace(node.id.value, NodeState{AnimatedProperties(properties), transaction});
+        if (!parentIsNew) walk.arrivals.push_back(&node);
+        if (node.attachments.get(matchedGeometryAttachment)) walk.matchedArrivals.push_back(&node);
+    } else {
+        NodeState state = std::move(existing->second);
+        nodes_.erase(existing);
+        state.properties.setTarget(properties, transaction, walk.now);
+        state.transaction = transaction;
+        walk.next.emplace(node.id.value, std::move(state));
+    }
+    for (const RenderNode& child : node.children) take(child, transaction, isNew, walk);
+}
+
+void RenderAnimator::arrive(const RenderNode& node, Walk& walk) {
+    NodeState& state = walk.next.at(node.id.value);
+    const std::optional<Animation> animation = state.transaction.effectiveAnimation();
+    if (!animation) return;
+    const DrawableProperties own = node.drawableProperties();
+    const DrawableProperties from = removedLook(own, transitionOf(node));
+    if (from.opacity != own.opacity) state.properties.opacity.animateFrom(from.opacity, *animation, walk.now);
+    if (from.offset != own.offset) state.properties.offset.animateFrom(from.offset, *animation, walk.now);
+}
+
+void RenderAnimator::matchGeometry(const RenderNode& node, Walk& walk) {
+    const std::optional<Animation> animation = walk.next.at(node.id.value).transaction.effectiveAnimation();
+    if (!animation) return;
+    const MatchedGeometry& key = *node.attachments.get(matchedGeometryAttachment);
+    // The node that leaves with the same key is among those not carried into the new tree.
+    for (const auto& [id, state] : nodes_) {
+        const RenderNode* old = target_.find(NodeId{id});
+        if (!old || old->attachments.get(matchedGeometryAttachment) != key) continue;
+        const RenderNode* shown = shown_.find(NodeId{id});
+        const QRectF from = shown ? shown->frame : old->frame;
+        forEachNode(node, [&](const RenderNode& n) {
+            walk.next.at(n.id.value).properties.frame.animateFrom(mapFrame(n.frame, node.frame, from), *animation, walk.now);
+        });
+        return;
+    }
+}
+
+void RenderAnimator::leave(const RenderNode& node, const Walk& walk) {
+    const RenderNode* parent = target_.parentOf(node);
+    if (!parent) return;
+    const auto survivingParent = walk.next.find(parent->id.value);
+    if (survivingParent == walk.next.end()) return;  // it goes with its parent
+    const std::optional<Animation> animation = survivingParent->second.transaction.effectiveAnimation();
+    if (!animation) return;
+    const RenderNode* shown = shown_.find(node.id);
+    if (!shown) return;
+    const std::size_t index = static_cast<std::size_t>(&node - parent->children.data());
+    const DrawableProperties from = shown->drawableProperties();
+    Leaving leaving{*shown, parent->id, index, AnimatedProperties(from)};
+    leaving.properties.setTarget(removedLook(from, transitionOf(node)), Transaction::animated(*animation), walk.now);
+    if (leaving.properties.isAnimating()) leaving_.push_back(std::move(leaving));
+}
+
+QRegion RenderAnimator::present(const RenderTree& target, const Transaction& transaction, double now) {
+    // Bring what is shown up to now first: leaving views and matched frames start from it.
+    QRegion damage = advance(now);
+    Walk walk{{}, {}, {}, now};
+    take(target.root(), transaction, !presentedOnce_, walk);
+    for (const RenderNode* node : walk.arrivals) arrive(*node, walk);
+    for (const RenderNode* node : walk.matchedArrivals) matchGeometry(*node, walk);
+
+    // Subtrees still leaving from an earlier change stay unless their view came back or their
+    // parent left.
+    std::erase_if(leaving_, [&](const Leaving& l) {
+        return walk.next.count(l.node.id.value) != 0 || walk.next.count(l.parent.value) == 0;
+    });
+    for (const auto& [id, state] : nodes_)
+        if (const RenderNode* old = target_.find(NodeId{id})) leave(*old, walk);
+
+    nodes_ = std::move(walk.next);
+    animating_.clear();
+    for (const auto& [id, state] : nodes_)
+        if (state.properties.isAnimating()) animating_.insert(id);
+    target_ = target;
+    presentedOnce_ = true;
+
+    const RenderTree before = std::move(shown_);
+    showTree(target, now);
+    return damage + damageBetween(before, shown_);
+}
+
+void RenderAnimator::showTree(const RenderTree& target, double now) {
+    shown_ = target;
+    for (std::uint64_t id : animating_)
+        if (RenderNode* node = shownNode(NodeId{id})) node->setDrawableProperties(nodes_.at(id).properties.presented(now));
+    // Put each leaving subtree back where it stood among its parent's children.
+    std::stable_sort(leaving_.begin(), leaving_.end(), [](const Leaving& a, const Leaving& b) { return a.index < b.index; });
+    for (Leaving& l : leaving_) {
+        RenderNode* parent = shownNode(l.parent);
+        if (!parent) continue;
+        RenderNode node = l.node;
+        node.setDrawableProperties(l.properties.presented(now));
+        const std::size_t at = std::min(l.index, parent->children.size());
+        parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(at), std::move(node));
+        shown_.reindex();
+    }
+}
+
+QRegion RenderAnimator::advance(double now) {
+    QRegion damage;
+    auto repaint = [&](const QRectF& bounds) { damage += bounds.toAlignedRect().adjusted(-1, -1, 1, 1); };
+    for (auto it = animating_.begin(); it != animating_.end();) {
+        RenderNode* node = shownNode(NodeId{*it});
+        AnimatedProperties& properties = nodes_.at(*it).properties;
+        if (node) {
+            const QRectF before = boundsInRoot(*node);
+            node->setDrawableProperties(properties.presented(now));
+            repaint(before | boundsInRoot(*node));
+        }
+        properties.prune(now);
+        it = node && properties.isAnimating() ? std::next(it) : animating_.erase(it);
+    }
+    for (auto it = leaving_.begin(); it != leaving_.end();) {
+        RenderNode* node = shownNode(it->node.id);
+        if (!node) {
+            it = leaving_.erase(it);
+            continue;
+        }
+        const QRectF before = boundsInRoot(*node);
+        node->setDrawableProperties(it->properties.presented(now));
+        repaint(before | boundsInRoot(*node));
+        it->properties.prune(now);
+        if (it->properties.isAnimating()) {
+            ++it;
+            continue;
+        }
+        if (RenderNode* parent = shownNode(it->parent)) {
+            std::erase_if(parent->children, [&](const RenderNode& child) { return child.id == it->node.id; });
+            shown_.reindex();
+        }
+        it = leaving_.erase(it);
+    }
+    return damage;
+}
+
+}  // namespace velvane::ui

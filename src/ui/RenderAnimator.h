@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QRegion>
+
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "ui/AnimatedProperties.h"
+#include "ui/RenderTree.h"
+#include "ui/Transaction.h"
+#include "ui/Transition.h"
+
+namespace velvane::ui {
+
+// Values the presenter reads from render nodes, attached by the view modifiers that set them.
+// A transaction attached to a node governs the changes in its subtree (an animation bound to a
+// value attaches one when the value changed).
+inline const Key<std::optional<Transaction>> transactionAttachment{std::nullopt, "transaction"};
+inline const Key<std::optional<Transition>> transitionAttachment{std::nullopt, "transition"};
+inline const Key<std::optional<MatchedGeometry>> matchedGeometryAttachment{std::nullopt, "matchedGeometry"};
+
+// Turns the laid-out trees of successive updates into what is on screen at each frame. Between
+// two trees, every drawn property of a node that kept its identity moves from what is shown to its
+// new value under the transaction in force at that node. A view that arrives or leaves under an
+// animation comes in or goes out by its transition (a fade unless it names another); a view with
+// a matched-geometry key that arrives as another with the same key leaves starts at that one's
+// frame.
+class RenderAnimator {
+public:
+    // Takes a newly laid-out tree at time `now`; returns the region of the root to paint again.
+    QRegion present(const RenderTree& target, const Transaction& transaction, double now);
+    // Moves what is running to `now`; returns the region of the root to paint again.
+    QRegion advance(double now);
+
+    // The tree as it is shown now.
+    const RenderTree& tree() const { return shown_; }
+    bool isAnimating() const { return !animating_.empty() || !leaving_.empty(); }
+
+private:
+    struct NodeState {
+        AnimatedProperties properties;
+        Transaction transaction;  // in force at the node in the latest tree
+    };
+    // A removed subtree still on screen while its transition runs.
+    struct Leaving {
+        RenderNode node;
+        NodeId parent;
+        std::size_t index;
+        AnimatedProperties properties;
+    };
+
+    using NodeStates = std::unordered_map<std::uint64_t, NodeState>;
+    struct Walk {
+        NodeStates next;
+        std::vector<const RenderNode*> arrivals;         // new nodes whose parent is not new
+        std::vector<const RenderNode*> matchedArrivals;  // new nodes with a matched-geometry key
+        double now;
+    };
+    void take(const RenderNode& node, const Transaction& inherited, bool parentIsNew, Walk& walk);
+    void arrive(const RenderNode& node, Walk& walk);
+    void matchGeometry(const RenderNode& node, Walk& walk);
+    void leave(const RenderNode& node, const Walk& walk);
+    void showTree(const RenderTree& target, double now);
+    QRectF boundsInRoot(const RenderNode& node) const;
+    RenderNode* shownNode(NodeId id);
+
+    bool presentedOnce_ = false;
+    RenderTree target_;
+    RenderTree shown_;
+    std::unordered_map<std::uint64_t, NodeState> nodes_;
+    std::unordered_set<std::uint64_t> animating_;
+    std::vector<Leaving> leaving_;
+};
+
+}  // namespace velvane::ui

@@ -1,0 +1,167 @@
+// What the renderer keeps between frames must look exactly like drawing afresh, and be drawn
+// again exactly when what it shows changes.
+#include "UiTestSupport.h"
+
+using namespace velvane::ui;
+using namespace velvane::ui::test;
+
+namespace {
+
+QImage blank(QSize pixels, double scale) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Every shape drawn straight with the painter, no layers, for comparison.
+void paintDirectly(QPainter& painter, const RenderNode& node) {
+    painter.save();
+    painter.setTransform(effectTransform(node), true);
+    painter.setOpacity(painter.opacity() * node.opacity);
+    if (node.shape()) paintShape(painter, node);
+    for (const RenderNode& child : node.children) paintDirectly(painter, child);
+    painter.restore();
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return worst;
+}
+
+TEST(RendererCache, KeptLayersLookLikeDrawingAfresh) {
+    struct Case {
+        const char* name;
+        View view;
+        double scale;
+    };
+    const StrokeStyle ring{.lineWidth = 6, .lineCap = LineCap::round};
+    const Case cases[] = {
+        {"translucent ring", Circle().stroke(Color::black.opacity(0.15), ring).frame(56, 56).padding(4), 2},
+        {"at a fraction of a point", Circle().stroke(Color::black.opacity(0.15), ring).frame(56, 56).padding(4.3), 2},
+        {"at scale 1", Circle().stroke(Color::blue.opacity(0.5), 4).frame(30, 30).padding(2.5), 1},
+        {"tall enough to be copied in strips", Capsule().stroke(Color::red.opacity(0.6), 3).frame(20, 150).padding(3.25), 2},
+        {"inside a faded group", RoundedRectangle(12, CornerStyle::continuous).stroke(Color::green, 1.5).frame(100, 60).opacity(0.5).padding(2), 2},
+        {"a translucent path", Path([](const QRectF& r) {
+             QPainterPath p;
+             p.moveTo(0, r.height());
+             p.cubicTo(r.width() / 3, 0, 2 * r.width() / 3, r.height(), r.width(), 0);
+             return p;
+         }).stroke(Color::purple.opacity(0.4), StrokeStyle{.lineWidth = 1.2, .lineCap = LineCap::round, .lineJoin = LineJoin::round})
+             .frame(120, 40).padding(5),
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderTree tree = lay(c.view);
+        const QSize pixels(int(std::ceil(tree.size().width() * c.scale)), int(std::ceil(tree.size().height() * c.scale)));
+        QImage kept = blank(pixels, c.scale), fresh = blank(pixels, c.scale);
+        Renderer renderer;
+        for (int frame = 0; frame < 2; ++frame) {   // the second frame draws from the kept layer
+            kept.fill(Qt::transparent);
+            QPainter painter(&kept);
+            renderer.paint(painter, tree);
+        }
+        EXPECT_EQ(renderer.shapeLayerRenders(), 1u);
+        {
+            QPainter painter(&fresh);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            paintDirectly(painter, tree.root());
+        }
+        EXPECT_LE(largestDifference(kept, fresh), 2);
+    }
+}
+
+TEST(RendererCache, LayersAreDrawnAgainWhenTheyWouldLookDifferent) {
+    struct Case {
+        const char* name;
+        double x;
+        Color color;
+        double trim;
+        std::size_t renders;
+    };
+    // Starting from a ring at x = 10, grey, whole.
+    const Case cases[] = {
+        {"unchanged", 10, Color::black.opacity(0.15), 1, 1},
+        {"moved by whole pixels", 13, Color::black.opacity(0.15), 1, 1},
+        {"moved by half a pixel", 10.25, Color::black.opacity(0.15), 1, 2},
+        {"another colour", 10, Color::red.opacity(0.15), 1, 2},
+        {"trimmed", 10, Color::black.opacity(0.15), 0.5, 2},
+    };
+    auto ring = [](double x, Color color, double trim) {
+        return lay(Circle().trim(0, trim).stroke(color, 4).frame(30, 30).offset(x, 0).frame(60, 40, Alignment::leading));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = blank(QSize(120, 80), 2);
+        Renderer renderer;
+        for (const RenderTree& tree : {ring(10, Color::black.opacity(0.15), 1), ring(c.x, c.color, c.trim)}) {
+            QPainter painter(&image);
+            renderer.paint(painter, tree);
+        }
+        EXPECT_EQ(renderer.shapeLayerRenders(), c.renders);
+    }
+}
+
+TEST(RendererCache, AFadingGlowKeepsItsBlurAndAGrowingOneBlursAgain) {
+    auto glow = [](double opacity, double radius) {
+        return lay(Circle().fill(Color::green).frame(20, 20).shadow(Color::green.opacity(opacity), radius).padding(20));
+    };
+    struct Case {
+        const char* name;
+        double opacity, radius;
+        std::size_t blurs;
+    };
+    const Case cases[] = {
+        {"same glow", 0.2, 2, 1},
+        {"only its opacity changes", 0.8, 2, 1},
+        {"its radius changes", 0.2, 6, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage first = blank(QSize(120, 120), 2), second = blank(QSize(120, 120), 2), fresh = blank(QSize(120, 120), 2);
+        Renderer renderer;
+        {
+            QPainter painter(&first);
+            renderer.paint(painter, glow(0.2, 2));
+        }
+        {
+            QPainter painter(&second);
+            renderer.paint(painter, glow(c.opacity, c.radius));
+        }
+        EXPECT_EQ(renderer.shadowRenders(), c.blurs);
+        {
+            QPainter painter(&fresh);
+            Renderer().paint(painter, glow(c.opacity, c.radius));
+        }
+        EXPECT_LE(largestDifference(second, fresh), 1) << "what was kept draws as a new renderer draws it";
+    }
+}
+
+TEST(RendererCache, PaintingAnAreaDrawsOnlyWhatMeetsIt) {
+    const RenderTree tree = lay(HStack({.spacing = 20}, {Rectangle().fill(Color::red).frame(20, 20), Circle().fill(Color::blue).frame(20, 20)}));
+    QImage image = blank(QSize(60, 20), 1);
+    const QRegion left(0, 0, 25, 20);
+    {
+        QPainter painter(&image);
+        Renderer().paint(painter, tree, &left);
+    }
+    EXPECT_GT(image.pixelColor(10, 10).alpha(), 200);
+    EXPECT_EQ(image.pixelColor(50, 10).alpha(), 0);
+    const QRegion nothing;
+    QImage untouched = blank(QSize(60, 20), 1);
+    {
+        QPainter painter(&untouched);
+        Renderer().paint(painter, tree, &nothing);
+    }
+    EXPECT_EQ(untouched.pixelColor(10, 10).alpha(), 0) << "an empty area draws nothing";
+}
+
+} // namespace

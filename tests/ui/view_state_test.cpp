@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LiveHost.h"
+#include "platform/Published.h"
+#include "platform/UserDefaults.h"
+#include "ui/ViewModifiers.h"
+#include "ui/ViewState.h"
+
+namespace velvane::ui {
+namespace {
+
+using test::LiveHost;
+
+// A counter whose state handle the test keeps, to change it from outside.
+struct CounterProbe {
+    std::optional<State<int>> count;
+    int builds = 0;
+};
+
+View Counter(const QString& label, CounterProbe& probe) {
+    return Component("Counter", [label, &probe](ComponentContext& c) {
+        const State<int> count = c.state(0);
+        probe.count = count;
+        ++probe.builds;
+        return Text(label + ":" + QString::number(count.get()));
+    });
+}
+
+TEST(ViewState, KeptByPlaceAndStartedAfreshWhenTheViewComesBack) {
+    CounterProbe probe;
+    std::optional<State<bool>> present;
+    LiveHost live(Component("Parent", [&](ComponentContext& c) {
+        const State<bool> shown = c.state(true);
+        present = shown;
+        return VStack({shown.get() ? Counter("n", probe) : View(), Text("end")});
+    }));
+    ASSERT_TRUE(live.shows("n:0"));
+    probe.count->set(5);
+    live.settle();
+    EXPECT_TRUE(live.shows("n:5"));
+    // Redrawn for another reason, it keeps its state.
+    live.host.setNeedsRebuild();
+    live.settle();
+    EXPECT_TRUE(live.shows("n:5"));
+
+    present->set(false);
+    live.settle();
+    EXPECT_FALSE(live.shows("n:5"));
+    present->set(true);
+    live.settle();
+    EXPECT_TRUE(live.shows("n:0")) << "a view that left and came back starts from its initial state";
+}
+
+TEST(ViewState, ExplicitIdentityFollowsTheItemAcrossReordering) {
+    std::map<std::string, CounterProbe> probes;
+    std::optional<State<std::vector<std::string>>> order;
+    LiveHost live(Component("List", [&](ComponentContext& c) {
+        const State<std::vector<std::string>> items = c.state(std::vector<std::string>{"a", "b", "c"});
+        order = items;
+        return VStack(ForEach(items.get(), [](const std::string& item) { return item; },
+                              [&](const std::string& item) { return Counter(QString::fromStdString(item), probes[item]); }));
+    }));
+    probes["b"].count->set(7);
+    live.settle();
+    order->set({"b", "c", "a"});
+    live.settle();
+    EXPECT_EQ(live.tree().texts(), (std::vector<QString>{"b:7", "c:0", "a:0"}));
+    // An item that leaves and returns is a new view.
+    order->set({"c", "a"});
+    live.settle();
+    order->set({"c", "a", "b"});
+    live.settle();
+    EXPECT_EQ(live.tree().texts(), (std::vector<QString>{"c:0", "a:0", "b:0"}));
+}
+
+TEST(ViewState, AnotherKindOfViewInTheSamePlaceHasItsOwnState) {
+    CounterProbe first, second;
+    std::optional<State<bool>> useFirst;
+    LiveHost live(Component("Parent", [&](ComponentContext& c) {
+        const State<bool> flag = c.state(true);
+        useFirst = flag;
+        if (flag.get()) return Counter("x", first);
+        return Component("OtherCounter", [&](ComponentContext& inner) {
+            const State<int> count = inner.state(0);
+            second.count = count;
+            return Text("y:" + QString::number(count.get()));
+        });
+    }));
+    first.count->set(3);
+    live.settle();
+    useFirst->set(false);
+    live.settle();
+    EXPECT_TRUE(live.shows("y:0"));
+    useFirst->set(true);
+    live.settle();
+    EXPECT_TRUE(live.shows("x:0"));
+}
+
+TEST(ViewState, EqualValueIsNoChange) {
+    CounterProbe probe;
+    LiveHost live(Counter("n", probe));
+    const int builds = probe.builds;
+    probe.count->set(0);
+    live.settle();
+    EXPECT_EQ(probe.builds, builds);
+}
+
+TEST(ChangeHandler, RunsOnlyWhenTheWatchedValueDiffersFromTheLastBuild) {
+    std::vector<std::pair<int, int>> seen;
+    std::optional<State<int>> watched;
+    std::optional<State<int>> unrelated;
+    std::optional<State<bool>> present;
+    LiveHost live(Component("Parent", [&](ComponentContext& c) {
+        const State<int> value = c.state(10);
+        const State<int> other = c.state(0);
+        const State<bool> shown = c.state(true);
+        watched = value;
+        unrelated = other;
+        present = shown;
+        const View watcher = Text("w").modifier(onChange<int>(value.get(), [&](const int& oldValue, const int& newValue) {
+            seen.emplace_back(oldValue, newValue);
+        }));
+        return VStack({shown.get() ? watcher : View(), Text(QString::number(other.get()))});
+    }));
+    EXPECT_TRUE(seen.empty()) << "never for the initial value";
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::pair<int, int>> expected;
+    };
+    const std::vector<Step> steps = {
+        {"change", [&] { watched->set(11); }, {{10, 11}}},
+        {"redraw for another reason", [&] { unrelated->set(1); }, {{10, 11}}},
+        {"change again", [&] { watched->set(15); }, {{10, 11}, {11, 15}}},
+        {"leave", [&] { present->set(false); }, {{10, 11}, {11, 15}}},
+        {"change while away", [&] { watched->set(20); }, {{10, 11}, {11, 15}}},
+        {"come back: its first value again", [&] { present->set(true); }, {{10, 11}, {11, 15}}},
+        {"change after coming back", [&] { watched->set(21); }, {{10, 11}, {11, 15}, {20, 21}}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        live.settle();
+        EXPECT_EQ(seen, step.expected) << step.what;
+    }
+}
+
+TEST(AppearHandler, RunsEachTimeTheViewComesOnScreen) {
+    int appeared = 0;
+    std::optional<State<bool>> present;
+    std::optional<State<int>> unrelated;
+    LiveHost live(Component("Parent", [&](ComponentContext& c) {
+        const State<bool> shown = c.state(true);
+        const State<int> other = c.state(0);
+        present = shown;
+        unrelated = other;
+        const View view = Text("here").modifier(onAppear([&] { ++appeared; }));
+        return VStack({shown.get() ? view : View(), Text(QString::number(other.get()))});
+    }),
+                  /*shown=*/false);
+    EXPECT_EQ(appeared, 0) << "not while the host is hidden";
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int expected;
+    };
+    const std::vector<Step> steps = {
+        {"host shown", [&] { live.host.show(); }, 1},
+        {"redrawn while on screen", [&] { unrelated->set(1); }, 1},
+        {"host hidden", [&] { live.host.hide(); }, 1},
+        {"host shown again", [&] { live.host.show(); }, 2},
+        {"view removed", [&] { present->set(false); }, 2},
+        {"view back", [&] { present->set(true); }, 3},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        live.settle();
+        EXPECT_EQ(appeared, step.expected) << step.what;
+    }
+}
+
+struct FiguresModel final : platform::ObservableObject {
+    platform::Published<double> cpuPercent{*this, 0.0};
+};
+
+TEST(Redraw, EveryAssignmentOfAnObservedPropertyRedrawsEvenWithAnEqualValue) {
+    FiguresModel model;
+    int builds = 0;
+    LiveHost live(Component("Figures", [&](ComponentContext& c) {
+        c.observe(model);
+        ++builds;
+        return Text(QString::asprintf("%.0f%%", model.cpuPercent.value()));
+    }));
+    const int initial = builds;
+    model.cpuPercent.set(37.4);
+    live.settle();
+    EXPECT_TRUE(live.shows("37%"));
+    EXPECT_EQ(builds, initial + 1);
+    model.cpuPercent.set(37.4);
+    live.settle();
+    EXPECT_EQ(builds, initial + 2);
+}
+
+TEST(Redraw, ObservationEndsWhenTheViewLeaves) {
+    FiguresModel model;
+    int builds = 0;
+    std::optional<State<bool>> present;
+    LiveHost live(Component("Parent", [&](ComponentContext& c) {
+        const State<bool> shown = c.state(true);
+        present = shown;
+        return shown.get() ? Component("Figures", [&](ComponentContext& inner) {
+            inner.observe(model);
+            ++builds;
+            return Text("figures");
+        })
+                           : View();
+    }));
+    present->set(false);
+    live.settle();
+    const int before = builds;
+    model.cpuPercent.set(1);
+    live.settle();
+    EXPECT_EQ(builds, before);
+}
+
+TEST(Redraw, UserDefaultsChangeRedrawsAViewThatHoldsThem) {
+    platform::InMemoryUserDefaults defaults;
+    LiveHost live(Component("Mode", [&](ComponentContext& c) {
+        c.observe(defaults);
+        return Text(defaults.stringForKey("menuBarIconMode").value_or("on").c_str());
+    }));
+    EXPECT_TRUE(live.shows("on"));
+    defaults.setString("menuBarIconMode", "stats");
+    live.settle();
+    EXPECT_TRUE(live.shows("stats"));
+}
+
+TEST(EquatableView, IsNotBuiltAgainWhileEqual) {
+    int rowBuilds = 0;
+    std::optional<State<int>> used;
+    std::optional<State<int>> unrelated;
+    LiveHost live(Component("Rows", [&](ComponentContext& c) {
+        const State<int> usedGB = c.state(100);
+        const State<int> other = c.state(0);
+        used = usedGB;
+        unrelated = other;
+        return VStack({EquatableView<int>(usedGB.get(), [&](const int& value) {
+                           ++rowBuilds;
+                           return Text(QString::number(value) + " GB");
+                       }),
+                       Text(QString::number(other.get()))});
+    }));
+    EXPECT_EQ(rowBuilds, 1);
+    unrelated->set(1);
+    live.settle();
+    EXPECT_EQ(rowBuilds, 1);
+    EXPECT_TRUE(live.shows("100 GB"));
+    used->set(120);
+    live.settle();
+    EXPECT_EQ(rowBuilds, 2);
+    EXPECT_TRUE(live.shows("120 GB"));
+}
+
+}  // namespace
+}  // namespace velvane::ui
