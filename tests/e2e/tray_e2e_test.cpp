@@ -1,12 +1,20 @@
 #include "VirtualDesktop.h"
 
+#include "platform/desktop/StatusItem.h"
+#include "shell/PassthroughHostingView.h"
+
 #include "support/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
 #include "support/RecordingNotificationServer.h"
 
 #include <QDir>
+#include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <tuple>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -68,6 +76,73 @@ int inkOf(const QImage& picture) {
     return picture.width() * picture.height() - background;
 }
 
+// The program's tray icon as it was on screen, and its picture.
+struct Shot {
+    QRect geometry;
+    QImage picture;
+};
+
+// Reads the CPU figure off a picture of the figures: the percentage whose drawing by the program's
+// own figures view, at the same size over the same background, looks most like the CPU column.
+// The memory figure takes three or four characters, which moves the CPU column: both are tried.
+class FigureReader {
+public:
+    int cpuPercent(const Shot& shot) {
+        const QImage column = cpuColumn(shot.picture);
+        int best = -1;
+        qint64 bestDistance = std::numeric_limits<qint64>::max();
+        for (const auto& [percent, reference] : referencesFor(shot)) {
+            const qint64 distance = distanceBetween(column, reference);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = percent;
+            }
+        }
+        return best;
+    }
+
+private:
+    static QImage cpuColumn(const QImage& picture) {
+        return picture.copy(0, 0, picture.width() / 2, picture.height()).convertToFormat(QImage::Format_Grayscale8);
+    }
+
+    static qint64 distanceBetween(const QImage& a, const QImage& b) {
+        qint64 distance = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+                distance += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+            }
+        }
+        return distance;
+    }
+
+    const std::vector<std::pair<int, QImage>>& referencesFor(const Shot& shot) {
+        const QRgb background = shot.picture.pixel(0, 0);
+        auto& references = references_[std::make_tuple(shot.geometry.width(), shot.geometry.height(), background)];
+        if (!references.empty()) return references;
+        for (double memory : {12.0, 1.0}) {
+            for (int percent = 0; percent <= 100; ++percent) {
+                MenuBarStatsModel model;
+                model.cpuPercent.set(percent);
+                model.ramUsedGB.set(memory);
+                platform::StatusItem item(shot.geometry.width(), shot.geometry.height(), true);
+                auto figures = std::make_shared<PassthroughHostingView>(MenuBarStatsView{model});
+                figures->setFrame(item.button()->bounds());
+                item.button()->addSubview(figures);
+                QImage picture(shot.picture.size(), QImage::Format_RGB32);
+                picture.fill(background);
+                QPainter painter(&picture);
+                painter.drawImage(0, 0, item.render(1));
+                painter.end();
+                references.emplace_back(percent, cpuColumn(picture));
+            }
+        }
+        return references;
+    }
+
+    std::map<std::tuple<int, int, QRgb>, std::vector<std::pair<int, QImage>>> references_;
+};
+
 class TrayTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -75,12 +150,8 @@ protected:
         if (!bus.isRunning()) GTEST_SKIP() << "no session bus: " << bus.failure();
     }
 
-    // The program's tray icon as it is on screen now, and its picture; none while it is not
-    // docked or is between two places.
-    struct Shot {
-        QRect geometry;
-        QImage picture;
-    };
+    // The program's tray icon as it is on screen now; none while it is not docked or is between
+    // two places.
     std::optional<Shot> shootIcon() {
         const auto icon = desktop.findTrayIcon("Velvane");
         if (!icon) return std::nullopt;
@@ -89,14 +160,27 @@ protected:
         return Shot{icon->geometry, picture};
     }
 
-    // The first picture of the icon for which `wanted` holds; bounded wait.
-    std::optional<Shot> waitForShot(const std::function<bool(const Shot&)>& wanted) {
+    // The first picture of the icon for which `wanted` holds; bounded wait. Without one, the last
+    // picture seen is kept as `name`-unmet for the failure's reader.
+    std::optional<Shot> waitForShot(const char* name, const std::function<bool(const Shot&)>& wanted) {
         std::optional<Shot> shot;
         processEventsUntil([&] {
             shot = shootIcon();
             return shot && wanted(*shot);
         });
-        return shot && wanted(*shot) ? shot : std::nullopt;
+        if (shot && wanted(*shot)) {
+            saveShot(shot->picture, name);
+            return shot;
+        }
+        if (shot) {
+            saveShot(shot->picture, (std::string(name) + "-unmet").c_str());
+            ADD_FAILURE() << name << ": last seen " << shot->geometry.width() << "x" << shot->geometry.height()
+                          << " at " << shot->geometry.x() << "," << shot->geometry.y()
+                          << "; stderr: " << velvane.standardError().toStdString();
+        } else {
+            ADD_FAILURE() << name << ": no icon in the tray; stderr: " << velvane.standardError().toStdString();
+        }
+        return std::nullopt;
     }
 
     VirtualDesktop desktop{true};
@@ -108,40 +192,39 @@ protected:
 
 TEST_F(TrayTest, ShowsLiveFiguresThatFollowTheMachineAndSwapsToTheIconAndBack) {
     velvane.start(desktop.display(), bus.address());
+    // trayer gives an icon the width it asks for: the figures' 54 points.
     auto figuresShown = [](const Shot& shot) {
-        return shot.geometry.width() > shot.geometry.height() && inkOf(shot.picture) > 40 &&
-               showsDarkText(shot.picture) && !showsGreenTile(shot.picture);
+        return shot.geometry.width() == 54 && inkOf(shot.picture) > 40 && showsDarkText(shot.picture) &&
+               !showsGreenTile(shot.picture);
     };
     auto iconShown = [](const Shot& shot) {
         return shot.geometry.width() == shot.geometry.height() && showsGreenTile(shot.picture);
     };
 
-    const auto first = waitForShot(figuresShown);
-    ASSERT_TRUE(first) << "no figures in the tray; stderr: " << velvane.standardError().toStdString();
-    EXPECT_EQ(first->geometry.width(), 54) << "the tray gives the item its length";
-    // The first figures are the sampler's initial ones; the first readings replace them.
-    const auto idle = waitForShot([&](const Shot& shot) { return figuresShown(shot) && shot.picture != first->picture; });
-    ASSERT_TRUE(idle) << "the first readings never showed";
-    saveShot(idle->picture, "figures-idle");
+    const auto first = waitForShot("figures-first", figuresShown);
+    ASSERT_TRUE(first);
 
     {
-        CPULoad load(std::max(2U, std::thread::hardware_concurrency() / 2));
-        const auto busy = waitForShot([&](const Shot& shot) {
-            return figuresShown(shot) && shot.picture != idle->picture;
+        // A quarter of the cores busy is a quarter of the machine's load or more. (More load could
+        // starve the sampler, whose thread yields to everything else.)
+        CPULoad load(std::max(2U, std::thread::hardware_concurrency() / 4));
+        FigureReader reader;
+        int shown = -1;
+        const auto busy = waitForShot("figures-busy", [&](const Shot& shot) {
+            if (!figuresShown(shot)) return false;
+            shown = reader.cpuPercent(shot);
+            return shown >= 10;
         });
-        ASSERT_TRUE(busy) << "the figures did not change while the CPU was busy";
-        saveShot(busy->picture, "figures-busy");
+        ASSERT_TRUE(busy) << "the CPU figure did not follow the load; it read " << shown << " %";
     }
 
     velvane.writeSettings(QStringLiteral("[General]\nmenuBarIconMode=on\n"));
-    const auto icon = waitForShot(iconShown);
+    const auto icon = waitForShot("icon-normal", iconShown);
     ASSERT_TRUE(icon) << "the item did not turn into the square status icon";
-    saveShot(icon->picture, "icon-normal");
 
     velvane.writeSettings(QStringLiteral("[General]\nmenuBarIconMode=stats\n"));
-    const auto again = waitForShot(figuresShown);
+    const auto again = waitForShot("figures-again", figuresShown);
     ASSERT_TRUE(again) << "the figures did not come back";
-    saveShot(again->picture, "figures-again");
 
     EXPECT_TRUE(velvane.isRunning());
     EXPECT_FALSE(velvane.standardError().contains(QStringLiteral("Velvane:"))) << velvane.standardError().toStdString();

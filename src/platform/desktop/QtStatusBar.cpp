@@ -46,7 +46,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == slot_ && event->type() == QEvent::Resize && slot_->height() > 0) {
+            // Drawn for the new size before the window paints, which would otherwise show the
+            // old picture squeezed for a moment.
             item_.setThickness(slot_->height());
+            present(item_);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -66,10 +69,12 @@ private:
         }
     }
 
+    // Asks for the width only: the height is the tray's. (Qt gives the icon's window a minimum
+    // height of its own, which would make a request of ours fight the tray's height.)
     void requestSlotLength(double length) {
         const int width = std::max(1, static_cast<int>(std::ceil(length)));
-        if (slot_->minimumWidth() == width && slot_->width() == width) return;
-        slot_->setMinimumWidth(width);
+        if (slot_->minimumSize() == QSize(width, 1) && slot_->width() == width) return;
+        slot_->setMinimumSize(width, 1);
         slot_->resize(width, slot_->height());
     }
 
