@@ -10,7 +10,7 @@ View MenuBarStatsView::body() const {
     fillTheButton.maxHeight = infinity;
     return HStack({.alignment = VerticalAlignment::center, .spacing = 4},
                   {
-                      statColumn(QString::asprintf("%.0f%%", model.cpuPercent.value()), QStringLiteral("CPU")),
+                      statColumn(cpuFigureText(), QStringLiteral("CPU")),
                       statColumn(ramFigureText(), QStringLiteral("RAM")),
                   })
         .padding(Edges::horizontal, 3)
@@ -30,6 +30,8 @@ View MenuBarStatsView::statColumn(const QString& value, const QString& label) {
                   })
         .frame(atLeast22Wide);
 }
+
+QString MenuBarStatsView::cpuFigureText() const { return QString::asprintf("%.0f%%", model.cpuPercent.value()); }
 
 QString MenuBarStatsView::ramFigureText() const {
     const double used = model.ramUsedGB.value();

@@ -15,6 +15,8 @@ struct MenuBarStatsView {
     ui::View body() const;
     // One column: the value over its label, at least 22 points wide.
     static ui::View statColumn(const QString& value, const QString& label);
+    // The CPU load: whole percent.
+    QString cpuFigureText() const;
     // Memory in use: terabytes with one decimal when a terabyte or more is installed, else whole
     // gigabytes from 10 GB in use and gigabytes with one decimal below.
     QString ramFigureText() const;

@@ -1,6 +1,7 @@
 #include "shell/PassthroughHostingView.h"
 
 #include "ui/Layout.h"
+#include "ui/Renderer.h"
 
 namespace velvane {
 
@@ -28,8 +29,16 @@ ui::RenderTree PassthroughHostingView::renderTree() const {
 }
 
 void PassthroughHostingView::draw(QPainter& painter) const {
-    const ui::RenderTree tree = renderTree();
-    renderer_.paint(painter, tree);
+    Picture wanted{rootView_.cpuFigureText(), rootView_.ramFigureText(), bounds().size(),
+                   ui::Environment::desktop().colorScheme, painter.device()->devicePixelRatioF(), {}};
+    const bool same = wanted.cpuText == picture_.cpuText && wanted.ramText == picture_.ramText &&
+                      wanted.size == picture_.size && wanted.scheme == picture_.scheme &&
+                      wanted.scale == picture_.scale && !picture_.image.isNull();
+    if (!same) {
+        wanted.image = ui::renderToImage(renderTree(), wanted.scale);
+        picture_ = std::move(wanted);
+    }
+    painter.drawImage(QRectF(QPointF(), picture_.size), picture_.image);
 }
 
 }  // namespace velvane

@@ -3,7 +3,6 @@
 #include "platform/Published.h"
 #include "platform/desktop/DesktopView.h"
 #include "shell/MenuBarStatsView.h"
-#include "ui/Renderer.h"
 #include "ui/TextMeasurer.h"
 
 namespace velvane {
@@ -28,10 +27,21 @@ protected:
     void draw(QPainter& painter) const override;
 
 private:
+    // The figures as last drawn. They are drawn again every second, mostly with the same texts:
+    // the picture is laid out and painted anew only when something in it differs.
+    struct Picture {
+        QString cpuText;
+        QString ramText;
+        QSizeF size;
+        ui::ColorScheme scheme = ui::ColorScheme::light;
+        qreal scale = 0;
+        QImage image;
+    };
+
     MenuBarStatsView rootView_;
     const ui::TextMeasurer* measurer_;
     platform::AnyCancellable modelChanges_;
-    mutable ui::Renderer renderer_;
+    mutable Picture picture_;
 };
 
 }  // namespace velvane

@@ -181,6 +181,34 @@ TEST(MenuBarStatsViewTest, DrawsTheFiguresAndNoBackground) {
     EXPECT_EQ(inkIn(0, 4) + inkIn(104, 108), 0) << "the padding stays clear";
 }
 
+TEST(MenuBarStatsViewTest, ThePictureFollowsEveryChangeOfTheFiguresAndOfTheSize) {
+    MenuBarStatsModel model;
+    setFigures(model, 37, 7.3, 16);
+    FiguresItem figures(model);
+    const QImage at37 = figures.item->render(1);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool sameAsAt37;
+    };
+    const Step steps[] = {
+        {"CPU up", [&] { model.cpuPercent.set(38); }, false},
+        {"CPU back", [&] { model.cpuPercent.set(37); }, true},
+        {"memory up", [&] { model.ramUsedGB.set(7.4); }, false},
+        {"memory back", [&] { model.ramUsedGB.set(7.3); }, true},
+        {"terabytes installed", [&] { model.ramTotalGB.set(2048); }, false},
+        {"gigabytes again", [&] { model.ramTotalGB.set(16); }, true},
+        {"a thinner bar", [&] { figures.item->setThickness(18); }, false},
+        {"the bar as it was", [&] { figures.item->setThickness(22); }, true},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const QImage picture = figures.item->render(1);
+        EXPECT_EQ(picture == at37, step.sameAsAt37) << step.what;
+    }
+    EXPECT_EQ(figures.item->render(2).size(), QSize(108, 44)) << "drawn again for a denser screen";
+}
+
 TEST(MenuBarStatsViewTest, AHostRemovedFromTheButtonStopsFollowingTheModel) {
     MenuBarStatsModel model;
     FiguresItem figures(model);

@@ -31,7 +31,13 @@ public:
 
     void present(const StatusItem& item) override {
         const double scale = slot_ ? slot_->devicePixelRatioF() : qApp->devicePixelRatio();
-        tray_.setIcon(QIcon(QPixmap::fromImage(item.render(scale))));
+        QImage picture = item.render(scale);
+        // The figures are drawn every second but often look the same: the tray is told only of
+        // a new picture.
+        if (picture != shownPicture_) {
+            tray_.setIcon(QIcon(QPixmap::fromImage(picture)));
+            shownPicture_ = std::move(picture);
+        }
         tray_.setContextMenu(item.menu());
         if (!tray_.isVisible()) show();
         if (slot_) requestSlotLength(item.resolvedLength());
@@ -81,6 +87,7 @@ private:
     StatusItem& item_;
     QSystemTrayIcon tray_;
     QPointer<QWidget> slot_;
+    QImage shownPicture_;
 };
 
 }  // namespace
