@@ -152,7 +152,7 @@ void PerformanceSampler::tick() {
     // 16. The volumes every thirtieth tick.
     if (isFirstTick || n % 30 == 0 || forced) cachedVolumes_ = readers_.scanVolumes();
 
-    // 17.
+    // 17. A forced sample is spent.
     forceFullSampleNextTick_ = false;
 
     // 18. Raw energy impact; the thrashing band still holds the previous full tick's state, and
@@ -171,7 +171,7 @@ void PerformanceSampler::tick() {
                                                    : ImpactState::low;
     }
 
-    // 19.
+    // 19. The impact verdict changes only once the raw impact has held.
     const ImpactState energyImpact = impactDebouncer_.update(rawImpact);
 
     // 20. History, at most cpuHistoryLength points, oldest first.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace velvane::ui {
 
@@ -70,36 +71,61 @@ QImage makeLayer(const QRectF& rect, double scale) {
 
 double deviceScale(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
 
-// `rect` grown to whole device pixels, when the painter only translates (otherwise as it is).
-QRectF alignedToPixels(const QPainter& painter, const QRectF& rect) {
+// How the painter maps points to device pixels when it only scales evenly and translates:
+// pixel = point * scale + shift. Absent under rotation, shear or uneven scaling.
+struct PixelGrid {
+    double scale;
+    QPointF shift;
+
+    double toPixels(double point, double shiftOf) const { return point * scale + shiftOf; }
+    double toPoint(double pixel, double shiftOf) const { return (pixel - shiftOf) / scale; }
+};
+
+std::optional<PixelGrid> pixelGrid(const QPainter& painter) {
     const QTransform world = painter.worldTransform();
-    if (world.type() > QTransform::TxTranslate) return rect;
-    const double s = deviceScale(painter);
-    const QPointF shift(world.dx(), world.dy());
-    const QPointF start(std::floor((rect.left() + shift.x()) * s) / s, std::floor((rect.top() + shift.y()) * s) / s);
-    const QPointF end(std::ceil((rect.right() + shift.x()) * s) / s, std::ceil((rect.bottom() + shift.y()) * s) / s);
-    return QRectF(start - shift, end - shift);
+    if (world.type() > QTransform::TxScale || world.m11() != world.m22() || world.m11() <= 0) return std::nullopt;
+    const double device = deviceScale(painter);
+    return PixelGrid{world.m11() * device, QPointF(world.dx(), world.dy()) * device};
+}
+
+// `rect` grown to whole device pixels, when the painter only scales evenly and translates
+// (otherwise as it is).
+QRectF alignedToPixels(const QPainter& painter, const QRectF& rect) {
+    const auto grid = pixelGrid(painter);
+    if (!grid) return rect;
+    const double sx = grid->shift.x(), sy = grid->shift.y();
+    const QPointF start(grid->toPoint(std::floor(grid->toPixels(rect.left(), sx)), sx),
+                        grid->toPoint(std::floor(grid->toPixels(rect.top(), sy)), sy));
+    const QPointF end(grid->toPoint(std::ceil(grid->toPixels(rect.right(), sx)), sx),
+                      grid->toPoint(std::ceil(grid->toPixels(rect.bottom(), sy)), sy));
+    return QRectF(start, end);
 }
 
 // Qt hands a blit of 96 rows or more to its thread pool, which costs more than the copy itself
 // for layers of this size; strips of fewer rows are copied on this thread.
 constexpr int stripRows = 64;
 
-// Draws a layer of `scale` pixels a point with its top-left corner at `origin`. Under a plain
-// translation, `snap` moves it to the nearest device pixel, so it is copied without resampling.
+// Draws a layer of `scale` pixels a point with its top-left corner at `origin`. When the
+// painter's pixels are the layer's, `snap` moves it to the nearest device pixel and it is
+// copied pixel for pixel, without resampling.
 void drawLayer(QPainter& painter, QPointF origin, QImage& layer, double scale, bool snap) {
     layer.setDevicePixelRatio(scale);
-    const QTransform world = painter.worldTransform();
-    if (!snap || world.type() > QTransform::TxTranslate || scale != deviceScale(painter)) {
+    const auto grid = pixelGrid(painter);
+    if (!snap || !grid || grid->scale != scale) {
         painter.drawImage(origin, layer);
         return;
     }
-    const QPointF shift(world.dx(), world.dy());
-    origin = QPointF(std::round((origin.x() + shift.x()) * scale) / scale, std::round((origin.y() + shift.y()) * scale) / scale) - shift;
+    const double device = deviceScale(painter);
+    const QPointF pixel(std::round(grid->toPixels(origin.x(), grid->shift.x())),
+                        std::round(grid->toPixels(origin.y(), grid->shift.y())));
+    painter.save();
+    painter.resetTransform();
+    layer.setDevicePixelRatio(device);
     for (int row = 0; row < layer.height(); row += stripRows) {
         const int rows = std::min(stripRows, layer.height() - row);
-        painter.drawImage(QPointF(origin.x(), origin.y() + row / scale), layer, QRectF(0, row, layer.width(), rows));
+        painter.drawImage(QPointF(pixel.x(), pixel.y() + row) / device, layer, QRectF(0, row, layer.width(), rows));
     }
+    painter.restore();
 }
 
 void beginLayer(QPainter& p, const QRectF& rect, double scale) {
@@ -299,42 +325,47 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
 }
 
 bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
+    // Outlines other than plain rectangles are rasterised with antialiased edges, whose many
+    // spans Qt shares out to its thread pool: waking it costs more than the fill. Drawn once
+    // and copied back, they cost one copy a frame.
     const ShapeDrawing& s = *node.shape();
-    auto translucent = [](const Paint& p) {
-        if (p.kind == Paint::Kind::color) return p.color.alpha() < 255;
-        return std::any_of(p.stops.begin(), p.stops.end(), [](const Paint::Stop& stop) { return stop.color.alpha() < 255; });
-    };
-    const bool stroked = s.stroke.isVisible() && s.strokeStyle.lineWidth > 0;
-    const bool slow = (stroked || s.geometry.kind() == ShapeGeometry::Kind::path) &&
-                      (translucent(s.fill) || translucent(s.stroke) || painter.opacity() < 1);
-    const QTransform world = painter.worldTransform();
-    if (!slow || world.type() > QTransform::TxTranslate) return false;
+    if (s.geometry.isRectangle() && s.trimFrom <= 0 && s.trimTo >= 1) return false;
     const double scale = deviceScale(painter);
-    const QRectF bounds = contentBounds(node);
-    constexpr double largestLayer = 600 * 600;   // larger shapes are drawn directly, not kept
-    if (bounds.isEmpty() || bounds.width() * bounds.height() * scale * scale > largestLayer) return false;
+    const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(scale, scale);
+    const QRectF bounds = toDevice.mapRect(contentBounds(node));
+    constexpr double largestLayer = 1024 * 1024;   // larger shapes are drawn directly, not kept
+    if (bounds.isEmpty() || bounds.width() * bounds.height() > largestLayer) return false;
 
-    // The layer is aligned to device pixels, so it is drawn back without resampling; it is kept
-    // while the frame keeps its position within a device pixel.
-    const QPointF device = (node.frame.topLeft() + QPointF(world.dx(), world.dy())) * scale;
-    const QPointF phase(std::round((device.x() - std::floor(device.x())) * 16) / 16,
-                        std::round((device.y() - std::floor(device.y())) * 16) / 16);
+    // The layer holds device pixels, drawn under the painter's scale and rotation, so it is
+    // copied back without resampling; it is kept while those stay and the frame keeps its
+    // position within a device pixel.
+    const QTransform linear(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), 0, 0);
+    const QPointF device = toDevice.map(node.frame.topLeft());
+    const QPoint devicePixel(int(std::floor(device.x())), int(std::floor(device.y())));
+    const QPointF phase(std::round((device.x() - devicePixel.x()) * 16) / 16,
+                        std::round((device.y() - devicePixel.y()) * 16) / 16);
     const std::uint64_t hash = drawingHash(node, node.frame.topLeft());
     CachedShape& cached = shapes_[node.id.value];
-    if (cached.image.isNull() || cached.hash != hash || cached.scale != scale || cached.phase != phase) {
-        const QRectF rect = alignedToPixels(painter, bounds);
-        QImage layer = makeLayer(rect, scale);
+    if (cached.image.isNull() || cached.hash != hash || cached.linear != linear || cached.phase != phase) {
+        const QPoint topLeft(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
+        const QPoint bottomRight(int(std::ceil(bounds.right())), int(std::ceil(bounds.bottom())));
+        QImage layer(QSize(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y())),
+                     QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
         {
             QPainter p(&layer);
-            beginLayer(p, rect, scale);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+            p.setWorldTransform(toDevice * QTransform::fromTranslate(-topLeft.x(), -topLeft.y()));
             paintShape(p, node);
         }
-        cached = CachedShape{hash, scale, phase, std::move(layer), rect.topLeft() - node.frame.topLeft(), false};
+        cached = CachedShape{hash, linear, phase, std::move(layer), topLeft - devicePixel, false};
         ++shapeRenders_;
     }
     cached.used = true;
-    const QPointF origin = node.frame.topLeft() + cached.origin;
-    drawLayer(painter, origin, cached.image, scale, true);
+    painter.save();
+    painter.resetTransform();
+    drawLayer(painter, QPointF(devicePixel + cached.offset) / scale, cached.image, scale, true);
+    painter.restore();
     return true;
 }
 

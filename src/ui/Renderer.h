@@ -1,7 +1,8 @@
 #pragma once
 // Paints a render tree with QPainter, antialiased, at the paint device's pixel ratio. Shadows are
 // blurred offscreen layers, kept per node while what the node draws is unchanged; non-rectangular
-// clips are antialiased masks of an offscreen layer; translucent outlines are kept as layers.
+// clips are antialiased masks of an offscreen layer; outlines other than rectangles are kept as
+// layers of device pixels.
 
 #include "ui/Layout.h"
 #include "ui/RenderTree.h"
@@ -39,14 +40,14 @@ private:
         QImage blurred;     // the content's alpha blurred, in the shadow's colour at full opacity
         bool used = false;
     };
-    // Qt draws translucent outlines with holes (strokes, rings) an order of magnitude slower than
-    // opaque ones, so such shapes are drawn once into a layer aligned to device pixels and kept.
+    // Qt fills and strokes antialiased outlines far slower than it copies pixels, so such shapes
+    // are drawn once into a layer of device pixels and kept.
     struct CachedShape {
         std::uint64_t hash = 0;
-        double scale = 0;
+        QTransform linear;  // the painter's scale and rotation, in device pixels a point
         QPointF phase;      // the frame's position within a device pixel
         QImage image;
-        QPointF origin;     // the layer's top-left corner, relative to the node's frame
+        QPoint offset;      // the layer's top-left pixel, from the device pixel the frame starts in
         bool used = false;
     };
     void paintNode(QPainter& painter, const RenderNode& node, const QRegion* area);

@@ -2,6 +2,7 @@
 
 #include "support/CommaDecimalLocale.h"
 #include "support/FixtureTree.h"
+#include "platform/ReadingInstant.h"
 #include "platform/linux/SystemFiles.h"
 
 namespace velvane::platform::system_files {
@@ -79,6 +80,38 @@ TEST(FileReading, MissingEmptyAndCutFiles) {
     EXPECT_EQ(readText(root("/empty")), std::nullopt);
     EXPECT_EQ(readFile(root("/long"), 100)->size(), 100u);
     EXPECT_EQ(readFile(root("/"), 100), std::nullopt) << "a directory is not a file";
+}
+
+TEST(FileReading, InsideAReadingInstantAFileIsReadOnceAndAfterItAfresh) {
+    struct Case {
+        const char* change;
+        std::optional<std::string> before, after;
+    };
+    const std::vector<Case> cases = {
+        {"rewritten", "MemTotal: 1 kB\n", "MemTotal: 2 kB\n"},
+        {"created", std::nullopt, "17\n"},
+        {"removed", "17\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        test::FixtureTree tree;
+        const auto set = [&](const std::optional<std::string>& contents) {
+            if (contents) tree.write("/file", *contents);
+            else tree.remove("/file");
+        };
+        const std::string path = tree.path("/file");
+        set(c.before);
+        {
+            const ReadingInstant tick;
+            EXPECT_EQ(readFile(path), c.before) << c.change;
+            set(c.after);
+            EXPECT_EQ(readFile(path), c.before) << c.change << ": the instant's first read stands";
+            EXPECT_EQ(readFile(path, 4), c.after ? std::optional(c.after->substr(0, 4)) : std::nullopt)
+                << c.change << ": a read of another length is a read of its own";
+        }
+        EXPECT_EQ(readFile(path), c.after) << c.change << ": outside an instant every read is fresh";
+        const ReadingInstant nextTick;
+        EXPECT_EQ(readFile(path), c.after) << c.change << ": the next instant starts from the file";
+    }
 }
 
 TEST(DirectoryListing, NumberedEntriesInNumericOrder) {

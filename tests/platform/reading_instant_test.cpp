@@ -6,6 +6,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/LinuxHostStatistics.h"
+#include "platform/linux/LinuxProcessInfo.h"
+#include "platform/linux/LinuxSysctl.h"
+#include "support/FixtureTree.h"
+
 namespace velvane::platform {
 namespace {
 
@@ -47,6 +52,46 @@ TEST(ReadingInstant, BelongsToItsThread) {
     }).join();
     EXPECT_FALSE(openElsewhere);
     EXPECT_FALSE(recalledElsewhere);
+}
+
+// Four stand-ins take their figures from /proc/meminfo. Within one instant they all describe the
+// file as the first of them read it, even when the kernel rewrites it in between; the instant
+// after sees the new figures.
+TEST(ReadingInstant, StandInsReadingOneFileDescribeOneMoment) {
+    test::FixtureTree tree("laptop");
+    const LinuxProcessInfo process(tree.root());
+    const LinuxSysctl sysctl(tree.root(), "x86_64");
+    const LinuxHostStatistics host(tree.root());
+    const auto swapBefore = sysctl.swapUsage();
+    const auto pressureBefore = sysctl.integer("kern.memorystatus_vm_pressure_level");
+    const auto statisticsBefore = host.vmStatistics();
+    ASSERT_TRUE(swapBefore && pressureBefore && statisticsBefore);
+    ASSERT_EQ(*pressureBefore, 1);
+
+    // Nearly all memory taken and all swap in use: every figure read from it differs.
+    const auto rewriteMemInfo = [&] {
+        tree.write("/proc/meminfo",
+                   "MemTotal: 16047320 kB\nMemFree: 10240 kB\nMemAvailable: 20480 kB\n"
+                   "AnonPages: 15000000 kB\nSwapTotal: 8388604 kB\nSwapFree: 0 kB\n");
+    };
+    {
+        const ReadingInstant tick;
+        EXPECT_EQ(process.physicalMemory(), std::uint64_t{16047320} * 1024);
+        rewriteMemInfo();
+        const auto swap = sysctl.swapUsage();
+        ASSERT_TRUE(swap);
+        EXPECT_EQ(swap->used, swapBefore->used);
+        EXPECT_EQ(sysctl.integer("kern.memorystatus_vm_pressure_level"), pressureBefore);
+        EXPECT_EQ(host.vmStatistics(), statisticsBefore);
+    }
+    const ReadingInstant nextTick;
+    const auto swap = sysctl.swapUsage();
+    ASSERT_TRUE(swap);
+    EXPECT_EQ(swap->used, std::uint64_t{8388604} * 1024);
+    EXPECT_EQ(sysctl.integer("kern.memorystatus_vm_pressure_level"), 4);
+    const auto statistics = host.vmStatistics();
+    ASSERT_TRUE(statistics);
+    EXPECT_EQ(statistics->freeCount, std::uint64_t{10240} * 1024 / host.kernelPageSize());
 }
 
 }  // namespace

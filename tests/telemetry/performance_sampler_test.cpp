@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "SamplerHarness.h"
+#include "platform/Machine.h"
 #include "platform/ReadingInstant.h"
+#include "support/FixtureTree.h"
 
 namespace velvane {
 namespace {
@@ -674,6 +676,32 @@ TEST(PerformanceSampler, EachTickReadsTheMachineAsOneInstant) {
     EXPECT_GT(host.calls, 0);
     EXPECT_EQ(host.callsInsideAnInstant, host.calls);
     EXPECT_FALSE(platform::ReadingInstant::isOpen()) << "the instant ends with the tick";
+}
+
+// The files a tick read are not kept for the next one: a kernel file rewritten between two
+// ticks of a sampler on a Linux machine tree gives the second tick the new figures.
+TEST(PerformanceSampler, EachTickReadsTheKernelFilesAfresh) {
+    SamplerHarness h;
+    test::FixtureTree tree("laptop");
+    const platform::LinuxMachine linux(tree.root(), h.clock);
+    auto sampler = PerformanceSampler::make(
+        {linux.machine(), h.clock, h.queue, h.mainQueue, h.preferences, h.notifications});
+    const auto tick = [&] {
+        sampler->tick();
+        h.mainQueue.drain();
+        return sampler->menuBarStats.value();
+    };
+    constexpr double KiBPerGiB = 1024.0 * 1024.0;
+    const auto first = tick();
+    EXPECT_DOUBLE_EQ(first.ramTotal, 16047320 / KiBPerGiB);
+    EXPECT_NEAR(first.ramUsed, (16047320 - 7354212) / KiBPerGiB, 1e-4) << "MemTotal - MemAvailable";
+
+    tree.write("/proc/meminfo",
+               "MemTotal: 8388608 kB\nMemFree: 1048576 kB\nMemAvailable: 4194304 kB\n"
+               "AnonPages: 2097152 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n");
+    const auto second = tick();
+    EXPECT_DOUBLE_EQ(second.ramTotal, 8.0);
+    EXPECT_NEAR(second.ramUsed, 4.0, 1e-4);
 }
 
 // Ticks on a real worker thread; the main queue is run by the test's main thread, or, wrongly,

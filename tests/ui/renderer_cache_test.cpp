@@ -49,6 +49,14 @@ TEST(RendererCache, KeptLayersLookLikeDrawingAfresh) {
         {"at scale 1", Circle().stroke(Color::blue.opacity(0.5), 4).frame(30, 30).padding(2.5), 1},
         {"tall enough to be copied in strips", Capsule().stroke(Color::red.opacity(0.6), 3).frame(20, 150).padding(3.25), 2},
         {"inside a faded group", RoundedRectangle(12, CornerStyle::continuous).stroke(Color::green, 1.5).frame(100, 60).opacity(0.5).padding(2), 2},
+        {"an opaque ring", Circle().stroke(Color::blue, ring).frame(56, 56).padding(4), 2},
+        {"a quarter-turned arc", Circle().trim(0, 0.7).stroke(Color::green, ring).rotationEffect(Angle::degrees(-90)).frame(56, 56).padding(4.5), 2},
+        {"a gradient capsule",
+         Capsule(CornerStyle::continuous)
+             .fill(LinearGradient::of({Color::green.opacity(0.7), Color::green}, UnitPoint::leading, UnitPoint::trailing))
+             .frame(280, 10).padding(2.5),
+         2},
+        {"a card of half a million pixels", RoundedRectangle(10, CornerStyle::continuous).fill(Color::black.opacity(0.4)).frame(490, 260), 2},
         {"a translucent path", Path([](const QRectF& r) {
              QPainterPath p;
              p.moveTo(0, r.height());
@@ -142,6 +150,31 @@ TEST(RendererCache, AFadingGlowKeepsItsBlurAndAGrowingOneBlursAgain) {
             Renderer().paint(painter, glow(c.opacity, c.radius));
         }
         EXPECT_LE(largestDifference(second, fresh), 1) << "what was kept draws as a new renderer draws it";
+    }
+}
+
+TEST(RendererCache, ShapesInsideAClippedLayerAreKept) {
+    // A bar clipped to its capsule: the layer is drawn again every frame, its two capsules are not.
+    const RenderTree tree = lay(Capsule(CornerStyle::continuous)
+                                    .fill(Color::black.opacity(0.05))
+                                    .overlay(Capsule(CornerStyle::continuous)
+                                                 .fill(LinearGradient::of({Color::green.opacity(0.7), Color::green}, UnitPoint::leading, UnitPoint::trailing))
+                                                 .frame(200, 10),
+                                             Alignment::leading)
+                                    .clipShape(Capsule(CornerStyle::continuous))
+                                    .frame(300, 10)
+                                    .padding(3.5));
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        QImage first = blank(QSize(int(307 * scale), int(17 * scale)), scale), second = first.copy();
+        Renderer renderer;
+        for (QImage* image : {&first, &second}) {
+            QPainter painter(image);
+            renderer.paint(painter, tree);
+        }
+        EXPECT_EQ(renderer.shapeLayerRenders(), 2u);
+        EXPECT_EQ(largestDifference(first, second), 0);
+        EXPECT_GT(second.pixelColor(int(100 * scale), int(8 * scale)).alpha(), 200) << "the bar is drawn";
     }
 }
 

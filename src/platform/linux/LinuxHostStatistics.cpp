@@ -37,25 +37,27 @@ std::optional<StatLine> parseStatCounters(const std::vector<std::string_view>& f
 
 // The machine's line ("cpu  ..."), which the kernel writes first.
 std::optional<StatLine> totalStatLine(std::string_view text) {
-    for (auto line : splitLines(text)) {
-        if (!line.starts_with("cpu ")) continue;
-        if (auto counters = parseStatCounters(splitFields(line))) return counters;
-    }
-    return std::nullopt;
+    std::optional<StatLine> total;
+    forEachLine(text, [&](std::string_view line) {
+        if (line.starts_with("cpu ")) total = parseStatCounters(splitFields(line));
+        return !total;
+    });
+    return total;
 }
 
-// Each CPU's line ("cpu3 ..."), by CPU number.
+// Each CPU's line ("cpu3 ..."), by CPU number. The kernel writes the "cpu" lines first: the
+// rest (among it the long interrupt counts) is not looked at.
 std::map<int, StatLine> perCPUStatLines(std::string_view text) {
     std::map<int, StatLine> cpus;
-    for (auto line : splitLines(text)) {
-        if (!line.starts_with("cpu") || line.starts_with("cpu ")) continue;
+    forEachLine(text, [&](std::string_view line) {
+        if (!line.starts_with("cpu")) return false;
+        if (line.starts_with("cpu ")) return true;
         const auto fields = splitFields(line);
-        auto counters = parseStatCounters(fields);
-        if (!counters) continue;
-        if (auto cpu = parseUnsigned(fields[0].substr(3)); cpu && *cpu < 65536) {
-            cpus.emplace(static_cast<int>(*cpu), *counters);
-        }
-    }
+        const auto counters = parseStatCounters(fields);
+        const auto cpu = parseUnsigned(fields[0].substr(3));
+        if (counters && cpu && *cpu < 65536) cpus.emplace(static_cast<int>(*cpu), *counters);
+        return true;
+    });
     return cpus;
 }
 
@@ -82,14 +84,15 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> readSwapTraffic(const Roo
     auto text = readFile(root("/proc/vmstat"));
     if (!text) return std::nullopt;
     std::optional<std::uint64_t> swapins, swapouts;
-    for (auto line : splitLines(*text)) {
+    forEachLine(*text, [&](std::string_view line) {
         // Some two hundred counters, of which two are wanted: the others are not taken apart.
-        if (!line.starts_with("pswp")) continue;
+        if (!line.starts_with("pswp")) return true;
         const auto fields = splitFields(line);
-        if (fields.size() != 2) continue;
+        if (fields.size() != 2) return true;
         if (fields[0] == "pswpin") swapins = parseUnsigned(fields[1]);
         if (fields[0] == "pswpout") swapouts = parseUnsigned(fields[1]);
-    }
+        return true;
+    });
     if (!swapins || !swapouts) return std::nullopt;
     return std::pair(*swapins, *swapouts);
 }

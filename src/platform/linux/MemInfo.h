@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "platform/linux/SystemFiles.h"
 
@@ -22,12 +20,12 @@ public:
     std::optional<std::uint64_t> bytes(std::string_view key) const;
     // The figure, or 0 when this kernel does not report it.
     std::uint64_t bytesOrZero(std::string_view key) const { return bytes(key).value_or(0); }
-    bool empty() const { return figures_.empty(); }
+    bool empty() const;
 
 private:
-    // In the file's order: some fifty figures, each looked up by a few callers, for which a
-    // plain list is quicker to build and to search than a map.
-    std::vector<std::pair<std::string, std::uint64_t>> figures_;
+    // The text as read: a reader asks for a handful of some fifty figures, so each is found
+    // when asked rather than all taken apart up front.
+    std::string text_;
 };
 
 }  // namespace velvane::platform

@@ -1,5 +1,6 @@
 #include "platform/linux/SystemFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
+
+#include "platform/ReadingInstant.h"
 
 namespace velvane::platform::system_files {
 
@@ -23,7 +24,10 @@ std::string Root::operator()(std::string_view absolute) const {
     return path;
 }
 
-std::optional<std::string> readFile(const std::string& path, std::size_t limit) {
+namespace {
+
+// The file as it is now, whatever the open reading instant holds.
+std::optional<std::string> readFileNow(const std::string& path, std::size_t limit) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     std::string contents;
@@ -41,12 +45,26 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit) 
     return contents;
 }
 
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// Plain character tests: find_first_not_of with a set searches the set for every character.
+bool isWhiteSpaceOrNul(char c) { return isBlankOrTab(c) || c == '\r' || c == '\n' || c == '\0'; }
+
+}  // namespace
+
+// Within a reading instant the first read of a file stands for every later one.
+std::optional<std::string> readFile(const std::string& path, std::size_t limit) {
+    if (const auto* recalled = ReadingInstant::recall(path, limit)) return *recalled;
+    auto contents = readFileNow(path, limit);
+    ReadingInstant::remember(path, limit, contents);
+    return contents;
+}
+
 std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks(" \t\r\n\0", 5);
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
+    std::size_t first = 0, end = text.size();
+    while (first < end && isWhiteSpaceOrNul(text[first])) ++first;
+    while (end > first && isWhiteSpaceOrNul(text[end - 1])) --end;
+    return text.substr(first, end - first);
 }
 
 std::optional<std::string> readText(const std::string& path) {
@@ -93,26 +111,24 @@ std::optional<std::int64_t> readInteger(const std::string& path) {
 
 std::vector<std::string_view> splitFields(std::string_view line) {
     std::vector<std::string_view> fields;
+    const std::size_t size = line.size();
     std::size_t position = 0;
     while (true) {
-        position = line.find_first_not_of(" \t", position);
-        if (position == std::string_view::npos) break;
-        const auto end = line.find_first_of(" \t", position);
-        fields.push_back(line.substr(position, end == std::string_view::npos ? end : end - position));
-        if (end == std::string_view::npos) break;
-        position = end;
+        while (position < size && isBlankOrTab(line[position])) ++position;
+        if (position == size) break;
+        const std::size_t start = position;
+        while (position < size && !isBlankOrTab(line[position])) ++position;
+        fields.push_back(line.substr(start, position - start));
     }
     return fields;
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
+    forEachLine(text, [&](std::string_view line) {
+        lines.push_back(line);
+        return true;
+    });
     return lines;
 }
 
@@ -141,10 +157,12 @@ std::optional<std::vector<int>> parseCPUList(std::string_view text) {
 
 std::vector<std::string> listDirectory(const std::string& path) {
     std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
-         entry.increment(error)) {
-        names.push_back(entry->path().filename().string());
+    if (DIR* directory = ::opendir(path.c_str())) {
+        while (const dirent* entry = ::readdir(directory)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+        ::closedir(directory);
     }
     std::sort(names.begin(), names.end());
     return names;

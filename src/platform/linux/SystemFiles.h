@@ -22,7 +22,8 @@ private:
     std::string prefix_;
 };
 
-// The whole file, up to `limit` bytes (a longer file is cut there).
+// The whole file, up to `limit` bytes (a longer file is cut there). While a reading instant is
+// open, a file read again gives what its first read in the instant gave.
 std::optional<std::string> readFile(const std::string& path, std::size_t limit = 1 << 20);
 
 // The file's text without surrounding white space and NUL bytes; absent when empty.
@@ -46,6 +47,17 @@ std::vector<std::string_view> splitFields(std::string_view line);
 
 // Lines of `text`, without their line ends; a last line without one is included.
 std::vector<std::string_view> splitLines(std::string_view text);
+
+// Calls `visit(line)` for the lines of `text` as splitLines gives them, in order, until it
+// returns false: a reader that wants the head of a long file stops there.
+template <class Visit>
+void forEachLine(std::string_view text, Visit visit) {
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        if (!visit(text.substr(0, end)) || end == std::string_view::npos) return;
+        text.remove_prefix(end + 1);
+    }
+}
 
 // A CPU list such as "0-3,8,10-11" (the format of /sys/devices/system/cpu/online); absent when
 // malformed.
