@@ -27,7 +27,6 @@ public:
     // The target and action in one: what a press on the button does. The callable decides how
     // it holds its target.
     void setAction(std::function<void()> action) { action_ = std::move(action); }
-    bool hasAction() const { return static_cast<bool>(action_); }
 
     void mouseDown() override;
 
