@@ -117,6 +117,11 @@ private:
 /// Builds a view for one layout pass.
 std::unique_ptr<LayoutNode> buildLayout(const View& view, BuildContext& context);
 
+/// A view around `content` whose layout node `build` makes, in each pass, from the content: the
+/// one way a modifier becomes a node of the tree.
+using WrapBuilder = std::function<std::unique_ptr<LayoutNode>(BuildContext&, const View& content)>;
+View wrap(const View& content, WrapBuilder build);
+
 struct LayoutOptions {
     const TextMeasurer* measurer = nullptr;   // absent: the Qt measurer
     Environment environment;

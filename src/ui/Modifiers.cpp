@@ -12,19 +12,23 @@ namespace velvane::ui {
 
 namespace {
 
-using Maker = std::function<std::unique_ptr<LayoutNode>(BuildContext&, const View&)>;
-
-class ModifierNode : public ViewNode {
+class WrappingNode final : public ViewNode {
 public:
-    ModifierNode(View content, Maker make) : content_(std::move(content)), make_(std::move(make)) {}
-    std::unique_ptr<LayoutNode> build(BuildContext& context) const override { return make_(context, content_); }
+    WrappingNode(View content, WrapBuilder build) : content_(std::move(content)), build_(std::move(build)) {}
+    std::unique_ptr<LayoutNode> build(BuildContext& context) const override { return build_(context, content_); }
 
 private:
     View content_;
-    Maker make_;
+    WrapBuilder build_;
 };
 
-View wrap(const View& content, Maker make) { return View(std::make_shared<ModifierNode>(content, std::move(make))); }
+}  // namespace
+
+View wrap(const View& content, WrapBuilder build) {
+    return View(std::make_shared<WrappingNode>(content, std::move(build)));
+}
+
+namespace {
 
 std::optional<double> shrink(std::optional<double> length, double by) {
     if (!length) return std::nullopt;

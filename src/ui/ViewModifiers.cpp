@@ -5,20 +5,8 @@
 namespace velvane::ui {
 namespace {
 
-using Build = std::function<std::unique_ptr<LayoutNode>(BuildContext&, const View&)>;
-
-class BuildingNode final : public ViewNode {
-public:
-    BuildingNode(View content, Build build) : content_(std::move(content)), build_(std::move(build)) {}
-    std::unique_ptr<LayoutNode> build(BuildContext& context) const override { return build_(context, content_); }
-
-private:
-    View content_;
-    Build build_;
-};
-
-ViewModifier modifierBuilding(Build build) {
-    return {[build = std::move(build)](const View& content) { return View(std::make_shared<BuildingNode>(content, build)); }};
+ViewModifier modifierBuilding(WrapBuilder build) {
+    return {[build = std::move(build)](const View& content) { return wrap(content, build); }};
 }
 
 }  // namespace
