@@ -21,16 +21,21 @@ QString PassthroughHostingView::textContent() const {
     return texts.join(u'\n');
 }
 
+ui::ColorScheme PassthroughHostingView::colorScheme() const {
+    return effectiveAppearance() == platform::Appearance::dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
+}
+
 ui::RenderTree PassthroughHostingView::renderTree() const {
     ui::LayoutOptions options;
     options.measurer = measurer_;
     options.environment = ui::Environment::desktop();
+    options.environment.colorScheme = colorScheme();
     return ui::layoutIn(rootView_.body(), bounds().size(), options);
 }
 
 void PassthroughHostingView::draw(QPainter& painter) const {
     Picture wanted{rootView_.cpuFigureText(), rootView_.ramFigureText(), bounds().size(),
-                   ui::Environment::desktop().colorScheme, painter.device()->devicePixelRatioF(), {}};
+                   colorScheme(), painter.device()->devicePixelRatioF(), {}};
     const bool same = wanted.cpuText == picture_.cpuText && wanted.ramText == picture_.ramText &&
                       wanted.size == picture_.size && wanted.scheme == picture_.scheme &&
                       wanted.scale == picture_.scale && !picture_.image.isNull();

@@ -8,7 +8,7 @@
 namespace velvane {
 
 // Hosts the figures view over the status button. It draws the figures and nothing else (no
-// background), follows the model, and never takes a mouse event: every press on it is a press on
+// background) in the label colours of the bar's appearance, follows the model, and never takes a mouse event: every press on it is a press on
 // the button beneath.
 class PassthroughHostingView final : public platform::DesktopView {
 public:
@@ -22,6 +22,8 @@ public:
 
     // The figures laid out in the view's bounds as they are now.
     ui::RenderTree renderTree() const;
+    // The scheme the figures are drawn in: the appearance of the bar they sit in.
+    ui::ColorScheme colorScheme() const;
 
 protected:
     void draw(QPainter& painter) const override;

@@ -1,14 +1,12 @@
 #include "ui/Color.h"
 
-#include <QGuiApplication>
-#include <QPalette>
+#include "platform/desktop/Appearance.h"
 
 namespace velvane::ui {
 
 ColorScheme desktopColorScheme() {
-    // Qt 6.4 has no colour-scheme hint; the desktop theme shows in the palette's window colour.
-    const QColor window = QGuiApplication::palette().color(QPalette::Window);
-    return window.lightnessF() < 0.5 ? ColorScheme::dark : ColorScheme::light;
+    return platform::applicationAppearance() == platform::Appearance::dark ? ColorScheme::dark
+                                                                           : ColorScheme::light;
 }
 
 Color Color::fromQColor(const QColor& c) {

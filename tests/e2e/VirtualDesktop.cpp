@@ -111,6 +111,19 @@ bool VirtualDesktop::selectionOwned(const char* selection) const {
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
+bool VirtualDesktop::publishTrayColors(const std::vector<std::uint32_t>& cardinals) const {
+    XReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, internAtom(connection_, "_NET_SYSTEM_TRAY_S0")), nullptr),
+        &std::free);
+    if (!owner || owner->owner == XCB_WINDOW_NONE) return false;
+    const xcb_void_cookie_t cookie = xcb_change_property_checked(
+        connection_, XCB_PROP_MODE_REPLACE, owner->owner, internAtom(connection_, "_NET_SYSTEM_TRAY_COLORS"),
+        XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(cardinals.size()), cardinals.data());
+    XReply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie), &std::free);
+    return !error;
+}
+
 std::optional<VirtualDesktop::TrayIcon> VirtualDesktop::findTrayIcon(const std::string& windowClass) const {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     auto classOf = [this](xcb_window_t window) {

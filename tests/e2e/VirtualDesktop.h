@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ public:
 
     // What the screen shows in `area`.
     QImage grab(const QRect& area) const;
+
+    // Publishes the tray's colours for its icons, as a panel with a theme does (trayer publishes
+    // none): `_NET_SYSTEM_TRAY_COLORS` on the tray's selection owner. Returns whether it was set.
+    bool publishTrayColors(const std::vector<std::uint32_t>& cardinals) const;
 
     // Starts the tray host on a desktop made without one; returns whether it took the tray.
     bool startTrayNow() { return startTray(); }

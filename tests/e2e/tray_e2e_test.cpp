@@ -65,6 +65,21 @@ bool showsDarkText(const QImage& picture) {
     return darkest < 80;
 }
 
+// Whether the figures are drawn lighter than the tray's background and nowhere dark: light
+// figures, as for a dark panel.
+bool showsLightText(const QImage& picture) {
+    const int background = qGray(picture.pixel(0, 0));
+    int lightest = 0;
+    int darkest = 255;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            lightest = std::max(lightest, qGray(picture.pixel(x, y)));
+            darkest = std::min(darkest, qGray(picture.pixel(x, y)));
+        }
+    }
+    return lightest > background + 20 && darkest >= background - 10;
+}
+
 // How many pixels differ from the picture's most common colour, its background.
 int inkOf(const QImage& picture) {
     std::map<QRgb, int> counts;
@@ -227,6 +242,20 @@ TEST_F(TrayTest, ShowsLiveFiguresThatFollowTheMachineAndSwapsToTheIconAndBack) {
     ASSERT_TRUE(again) << "the figures did not come back";
 
     EXPECT_TRUE(velvane.isRunning());
+    EXPECT_FALSE(velvane.standardError().contains(QStringLiteral("Velvane:"))) << velvane.standardError().toStdString();
+}
+
+TEST_F(TrayTest, TheFiguresFollowTheColoursTheTrayPublishes) {
+    // A panel with a dark theme: white foreground; red, amber and green for error, warning, success.
+    const std::vector<std::uint32_t> darkPanelColors{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0,
+                                                     0xFFFF, 0xA000, 0,      0,      0xC000, 0};
+    ASSERT_TRUE(desktop.publishTrayColors(darkPanelColors));
+    velvane.start(desktop.display(), bus.address());
+    const auto light = waitForShot("figures-on-dark-panel", [](const Shot& shot) {
+        return shot.geometry.width() == 54 && inkOf(shot.picture) > 40 && showsLightText(shot.picture);
+    });
+    ASSERT_TRUE(light) << "the figures were not drawn in light colours";
+    EXPECT_FALSE(showsDarkText(light->picture));
     EXPECT_FALSE(velvane.standardError().contains(QStringLiteral("Velvane:"))) << velvane.standardError().toStdString();
 }
 

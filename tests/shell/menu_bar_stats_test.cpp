@@ -209,6 +209,42 @@ TEST(MenuBarStatsViewTest, ThePictureFollowsEveryChangeOfTheFiguresAndOfTheSize)
     EXPECT_EQ(figures.item->render(2).size(), QSize(108, 44)) << "drawn again for a denser screen";
 }
 
+// The lightness of the most opaque pixel of the picture: the colour the figures are drawn in.
+double inkLightness(const QImage& image) {
+    QColor ink(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > ink.alpha()) ink = pixel;
+        }
+    }
+    return ink.alpha() > 0 ? ink.lightnessF() : -1;
+}
+
+TEST(MenuBarStatsViewTest, TheFiguresTakeTheLabelColoursOfTheBarTheySitIn) {
+    MenuBarStatsModel model;
+    setFigures(model, 88, 12.3, 16);
+    FiguresItem figures(model);
+    struct Step {
+        platform::Appearance bar;
+        bool lightInk;
+    };
+    // Each step changes the bar of the same item: the picture drawn for the last bar is not reused.
+    const Step steps[] = {
+        {platform::Appearance::dark, true},
+        {platform::Appearance::light, false},
+        {platform::Appearance::dark, true},
+    };
+    for (const Step& step : steps) {
+        figures.item->setAppearance(step.bar);
+        const double lightness = inkLightness(figures.item->render(2));
+        ASSERT_GE(lightness, 0) << "the figures are drawn";
+        EXPECT_EQ(lightness > 0.5, step.lightInk) << "lightness " << lightness;
+        EXPECT_EQ(figures.view->colorScheme(),
+                  step.bar == platform::Appearance::dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+    }
+}
+
 TEST(MenuBarStatsViewTest, AHostRemovedFromTheButtonStopsFollowingTheModel) {
     MenuBarStatsModel model;
     FiguresItem figures(model);

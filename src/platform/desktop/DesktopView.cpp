@@ -74,6 +74,10 @@ QString DesktopView::textContent() const {
     return texts.join(u'\n');
 }
 
+Appearance DesktopView::effectiveAppearance() const {
+    return superview_ ? superview_->effectiveAppearance() : applicationAppearance();
+}
+
 void DesktopView::setNeedsDisplay() {
     if (superview_) {
         superview_->setNeedsDisplay();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktop/Appearance.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -55,6 +57,10 @@ public:
     void display(QPainter& painter) const;
     // The texts this view and its subviews show, in drawing order, one per line.
     virtual QString textContent() const;
+
+    // The appearance the view is drawn in: its superview's; at the root of a tree, the
+    // application's.
+    virtual Appearance effectiveAppearance() const;
 
     // Asks for this view to be drawn again; the request goes up to the root of the tree.
     void setNeedsDisplay();

@@ -1,5 +1,7 @@
 #include "platform/desktop/QtStatusBar.h"
 
+#include "platform/desktop/PanelAppearance.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -45,6 +47,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window is shown at each docking, also into a tray that took the place of another.
+        if (watched == slot_ && event->type() == QEvent::Show) item_.setAppearance(currentPanelAppearance());
         if (watched == slot_ && event->type() == QEvent::Resize && slot_->height() > 0) {
             // Drawn for the new size before the window paints, which would otherwise show the
             // old picture squeezed for a moment.
@@ -99,6 +103,7 @@ private:
 
 std::shared_ptr<StatusItem> QtStatusBar::statusItemWithLength(double length) {
     auto item = std::make_shared<StatusItem>(length, thickness(), true);
+    item->setAppearance(currentPanelAppearance());
     item->setPresenter(std::make_unique<TrayPresenter>(*item));
     return item;
 }

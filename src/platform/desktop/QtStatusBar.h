@@ -12,6 +12,9 @@ namespace velvane::platform {
 // a tray that honours the request (trayer, stalonetray, most panels) shows a wide item at its full
 // length; one that forces square slots gets the picture scaled down to fit. StatusNotifierItem
 // hosts draw the picture at a size of their choosing, scaled to their icon height.
+//
+// Appearance: the item is drawn in the panel's appearance, read when the item is made and at each
+// docking into a tray.
 class QtStatusBar final : public StatusBar {
 public:
     std::shared_ptr<StatusItem> statusItemWithLength(double length) override;

@@ -21,6 +21,8 @@ void StatusBarButton::mouseDown() {
     if (action_) action_();
 }
 
+Appearance StatusBarButton::effectiveAppearance() const { return item_.appearance(); }
+
 void StatusBarButton::draw(QPainter& painter) const {
     if (!image_ || imagePosition_ == ImagePosition::noImage) return;
     // At its own size, centred; smaller when the bar is thinner than the image.

@@ -29,6 +29,7 @@ public:
     void setAction(std::function<void()> action) { action_ = std::move(action); }
 
     void mouseDown() override;
+    Appearance effectiveAppearance() const override;
 
 protected:
     void draw(QPainter& painter) const override;

@@ -32,6 +32,12 @@ void StatusItem::setThickness(double thickness) {
     scheduleDisplay();
 }
 
+void StatusItem::setAppearance(Appearance appearance) {
+    if (appearance_ == appearance) return;
+    appearance_ = appearance;
+    scheduleDisplay();
+}
+
 void StatusItem::setMenu(QMenu* menu) {
     if (menu == menu_) return;
     menu_ = menu;

@@ -7,6 +7,7 @@
 #include <QPointF>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 
@@ -43,6 +44,11 @@ public:
     // The bar's thickness, as the desktop gives it.
     void setThickness(double thickness);
 
+    // The appearance of the bar the item sits in, which its button is drawn in; the application's
+    // until the desktop tells it.
+    Appearance appearance() const { return appearance_.value_or(applicationAppearance()); }
+    void setAppearance(Appearance appearance);
+
     // The item's button; none when the bar gives the item none.
     StatusBarButton* button() const { return button_.get(); }
 
@@ -67,6 +73,7 @@ private:
 
     double length_;
     double thickness_;
+    std::optional<Appearance> appearance_;
     std::shared_ptr<StatusBarButton> button_;
     QMenu* menu_ = nullptr;
     std::unique_ptr<StatusItemPresenter> presenter_;
