@@ -322,11 +322,13 @@ struct DispatchTimer::State : std::enable_shared_from_this<State> {
             step = interval;
         }
         handler();
-        DispatchTime next = deadline + step;
-        const DispatchTime now = queue.now();
-        if (step.count() > 0 && next <= now) next += step * ((now - next) / step + 1);
+        // A handler may have ended the timer and the queue with it: the queue is touched only
+        // once the timer is known to run on.
         std::lock_guard lock(mutex);
         if (cancelled || forGeneration != generation || step.count() <= 0) return;
+        DispatchTime next = deadline + step;
+        const DispatchTime now = queue.now();
+        if (next <= now) next += step * ((now - next) / step + 1);
         arm(next, forGeneration);
     }
 };

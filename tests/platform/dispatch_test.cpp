@@ -253,6 +253,62 @@ TEST(DispatchTimer, KeepsItsGridAndSkipsDeadlinesMissedBySlowHandlers) {
     }
 }
 
+// A queue that notes each use made of it after its owner has called it gone, so a test can see
+// whether a timer still reaches for a queue that a handler has just torn down.
+class RetiringQueue final : public DispatchQueue {
+public:
+    ManualQueue inner;
+    bool retired = false;
+    mutable int usesAfterRetirement = 0;
+
+    void async(DispatchBlock block) override {
+        note();
+        inner.async(std::move(block));
+    }
+    void asyncAt(DispatchTime deadline, DispatchBlock block) override {
+        note();
+        inner.asyncAt(deadline, std::move(block));
+    }
+    DispatchTime now() const override {
+        note();
+        return inner.now();
+    }
+
+private:
+    void note() const {
+        if (retired) ++usesAfterRetirement;
+    }
+};
+
+// The sampler's last owner may let go while a tick runs, and then the handler's return destroys
+// the timer and the queue it runs on: from then on the timer must leave the queue alone.
+TEST(DispatchTimer, HandlerThatEndsItsTimerAndQueueIsTheTimersLastUseOfTheQueue) {
+    struct Case {
+        std::string name;
+        bool destroyTimer;
+    };
+    for (const Case& c : {Case{"cancelled", false}, Case{"destroyed", true}}) {
+        SCOPED_TRACE(c.name);
+        RetiringQueue queue;
+        std::unique_ptr<DispatchTimer> timer;
+        int fired = 0;
+        timer = std::make_unique<DispatchTimer>(queue, [&] {
+            ++fired;
+            if (c.destroyTimer) {
+                timer.reset();
+            } else {
+                timer->cancel();
+            }
+            queue.retired = true;
+        });
+        timer->schedule(queue.now(), 1.0);
+        timer->resume();
+        queue.inner.advance(3.0);
+        EXPECT_EQ(fired, 1);
+        EXPECT_EQ(queue.usesAfterRetirement, 0);
+    }
+}
+
 TEST(DispatchTimer, RealTimerFiresAtOnceOnTheQueueThread) {
     SerialQueue queue("Velvane.test");
     std::promise<std::thread::id> firstFire;
