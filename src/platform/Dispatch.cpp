@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -111,6 +113,18 @@ struct ThreadQueue::Core {
     bool stopping = false;
     std::vector<std::thread> threads;
 
+    // A block that throws is reported in one line and the queue goes on with the next one: an
+    // exception leaving the thread would end the process.
+    void runReportingFailure(const DispatchBlock& block) const {
+        try {
+            block();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Velvane: a block on %s failed: %s\n", label.c_str(), error.what());
+        } catch (...) {
+            std::fprintf(stderr, "Velvane: a block on %s failed: unknown error\n", label.c_str());
+        }
+    }
+
     void work(int nice) {
         // The kernel allows 15 characters for a thread name.
         pthread_setname_np(pthread_self(), label.substr(0, 15).c_str());
@@ -121,7 +135,7 @@ struct ThreadQueue::Core {
             schedule.promoteDue(std::chrono::steady_clock::now());
             if (auto block = schedule.popReady()) {
                 lock.unlock();
-                (*block)();
+                runReportingFailure(*block);
                 block.reset();  // whatever the block held is released outside the lock
                 lock.lock();
                 continue;
@@ -322,6 +336,10 @@ struct DispatchTimer::State : std::enable_shared_from_this<State> {
             step = interval;
         }
         handler();
+        armNext(deadline, forGeneration, step);
+    }
+
+    void armNext(DispatchTime deadline, std::uint64_t forGeneration, DispatchTime::duration step) {
         // A handler may have ended the timer and the queue with it: the queue is touched only
         // once the timer is known to run on.
         std::lock_guard lock(mutex);

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +114,32 @@ TEST(SerialQueue, MayBeReleasedByOneOfItsOwnBlocks) {
     });
     released.get_future().wait();
     EXPECT_EQ(queue, nullptr);
+}
+
+// A block that throws is a fault of that block alone: the queue reports it in one line and runs
+// the blocks after it, instead of taking the whole process down.
+TEST(SerialQueue, BlockThatThrowsIsReportedAndTheQueueRunsOn) {
+    struct Case {
+        std::string name;
+        std::function<void()> fail;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"standard exception", [] { throw std::runtime_error("disk vanished"); },
+         "Velvane: a block on Velvane.test failed: disk vanished\n"},
+        {"anything else", [] { throw 42; }, "Velvane: a block on Velvane.test failed: unknown error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialQueue queue("Velvane.test");
+        bool ranAfter = false;
+        testing::internal::CaptureStderr();
+        queue.async(c.fail);
+        queue.async([&] { ranAfter = true; });
+        waitFor(queue);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_TRUE(ranAfter);
+    }
 }
 
 TEST(GlobalQueue, RunsBlocksSideBySide) {
