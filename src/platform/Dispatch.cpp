@@ -335,7 +335,12 @@ struct DispatchTimer::State : std::enable_shared_from_this<State> {
             if (cancelled || forGeneration != generation) return;
             step = interval;
         }
-        handler();
+        try {
+            handler();
+        } catch (...) {
+            armNext(deadline, forGeneration, step);  // one failed run does not end the schedule
+            throw;
+        }
         armNext(deadline, forGeneration, step);
     }
 

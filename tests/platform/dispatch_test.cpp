@@ -337,6 +337,20 @@ TEST(DispatchTimer, HandlerThatEndsItsTimerAndQueueIsTheTimersLastUseOfTheQueue)
     }
 }
 
+// One failed run must not end the schedule: the sampler's timer would stop ticking for good.
+TEST(DispatchTimer, HandlerThatThrowsKeepsItsSchedule) {
+    ManualQueue queue;
+    int fired = 0;
+    DispatchTimer timer(queue, [&] {
+        if (++fired == 1) throw std::runtime_error("first run fails");
+    });
+    timer.schedule(queue.now(), 1.0);
+    timer.resume();
+    EXPECT_THROW(queue.drain(), std::runtime_error);
+    queue.advance(2.0);
+    EXPECT_EQ(fired, 3);
+}
+
 TEST(DispatchTimer, RealTimerFiresAtOnceOnTheQueueThread) {
     SerialQueue queue("Velvane.test");
     std::promise<std::thread::id> firstFire;
