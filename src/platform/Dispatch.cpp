@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -111,6 +113,18 @@ struct ThreadQueue::Core {
     bool stopping = false;
     std::vector<std::thread> threads;
 
+    // A block that throws is reported in one line and the queue goes on with the next one: an
+    // exception leaving the thread would end the process.
+    void runReportingFailure(const DispatchBlock& block) const {
+        try {
+            block();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Velvane: a block on %s failed: %s\n", label.c_str(), error.what());
+        } catch (...) {
+            std::fprintf(stderr, "Velvane: a block on %s failed: unknown error\n", label.c_str());
+        }
+    }
+
     void work(int nice) {
         // The kernel allows 15 characters for a thread name.
         pthread_setname_np(pthread_self(), label.substr(0, 15).c_str());
@@ -121,7 +135,7 @@ struct ThreadQueue::Core {
             schedule.promoteDue(std::chrono::steady_clock::now());
             if (auto block = schedule.popReady()) {
                 lock.unlock();
-                (*block)();
+                runReportingFailure(*block);
                 block.reset();  // whatever the block held is released outside the lock
                 lock.lock();
                 continue;
@@ -321,12 +335,23 @@ struct DispatchTimer::State : std::enable_shared_from_this<State> {
             if (cancelled || forGeneration != generation) return;
             step = interval;
         }
-        handler();
-        DispatchTime next = deadline + step;
-        const DispatchTime now = queue.now();
-        if (step.count() > 0 && next <= now) next += step * ((now - next) / step + 1);
+        try {
+            handler();
+        } catch (...) {
+            armNext(deadline, forGeneration, step);  // one failed run does not end the schedule
+            throw;
+        }
+        armNext(deadline, forGeneration, step);
+    }
+
+    void armNext(DispatchTime deadline, std::uint64_t forGeneration, DispatchTime::duration step) {
+        // A handler may have ended the timer and the queue with it: the queue is touched only
+        // once the timer is known to run on.
         std::lock_guard lock(mutex);
         if (cancelled || forGeneration != generation || step.count() <= 0) return;
+        DispatchTime next = deadline + step;
+        const DispatchTime now = queue.now();
+        if (next <= now) next += step * ((now - next) / step + 1);
         arm(next, forGeneration);
     }
 };

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +114,32 @@ TEST(SerialQueue, MayBeReleasedByOneOfItsOwnBlocks) {
     });
     released.get_future().wait();
     EXPECT_EQ(queue, nullptr);
+}
+
+// A block that throws is a fault of that block alone: the queue reports it in one line and runs
+// the blocks after it, instead of taking the whole process down.
+TEST(SerialQueue, BlockThatThrowsIsReportedAndTheQueueRunsOn) {
+    struct Case {
+        std::string name;
+        std::function<void()> fail;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"standard exception", [] { throw std::runtime_error("disk vanished"); },
+         "Velvane: a block on Velvane.test failed: disk vanished\n"},
+        {"anything else", [] { throw 42; }, "Velvane: a block on Velvane.test failed: unknown error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialQueue queue("Velvane.test");
+        bool ranAfter = false;
+        testing::internal::CaptureStderr();
+        queue.async(c.fail);
+        queue.async([&] { ranAfter = true; });
+        waitFor(queue);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_TRUE(ranAfter);
+    }
 }
 
 TEST(GlobalQueue, RunsBlocksSideBySide) {
@@ -251,6 +279,76 @@ TEST(DispatchTimer, KeepsItsGridAndSkipsDeadlinesMissedBySlowHandlers) {
         EXPECT_EQ(queue.blocks[0].first - DispatchTime{}, c.nextDeadline)
             << "handler took " << std::chrono::duration<double>(c.handlerTakes).count() << " s";
     }
+}
+
+// A queue that notes each use made of it after its owner has called it gone, so a test can see
+// whether a timer still reaches for a queue that a handler has just torn down.
+class RetiringQueue final : public DispatchQueue {
+public:
+    ManualQueue inner;
+    bool retired = false;
+    mutable int usesAfterRetirement = 0;
+
+    void async(DispatchBlock block) override {
+        note();
+        inner.async(std::move(block));
+    }
+    void asyncAt(DispatchTime deadline, DispatchBlock block) override {
+        note();
+        inner.asyncAt(deadline, std::move(block));
+    }
+    DispatchTime now() const override {
+        note();
+        return inner.now();
+    }
+
+private:
+    void note() const {
+        if (retired) ++usesAfterRetirement;
+    }
+};
+
+// The sampler's last owner may let go while a tick runs, and then the handler's return destroys
+// the timer and the queue it runs on: from then on the timer must leave the queue alone.
+TEST(DispatchTimer, HandlerThatEndsItsTimerAndQueueIsTheTimersLastUseOfTheQueue) {
+    struct Case {
+        std::string name;
+        bool destroyTimer;
+    };
+    for (const Case& c : {Case{"cancelled", false}, Case{"destroyed", true}}) {
+        SCOPED_TRACE(c.name);
+        RetiringQueue queue;
+        std::unique_ptr<DispatchTimer> timer;
+        int fired = 0;
+        timer = std::make_unique<DispatchTimer>(queue, [&] {
+            ++fired;
+            if (c.destroyTimer) {
+                timer.reset();
+            } else {
+                timer->cancel();
+            }
+            queue.retired = true;
+        });
+        timer->schedule(queue.now(), 1.0);
+        timer->resume();
+        queue.inner.advance(3.0);
+        EXPECT_EQ(fired, 1);
+        EXPECT_EQ(queue.usesAfterRetirement, 0);
+    }
+}
+
+// One failed run must not end the schedule: the sampler's timer would stop ticking for good.
+TEST(DispatchTimer, HandlerThatThrowsKeepsItsSchedule) {
+    ManualQueue queue;
+    int fired = 0;
+    DispatchTimer timer(queue, [&] {
+        if (++fired == 1) throw std::runtime_error("first run fails");
+    });
+    timer.schedule(queue.now(), 1.0);
+    timer.resume();
+    EXPECT_THROW(queue.drain(), std::runtime_error);
+    queue.advance(2.0);
+    EXPECT_EQ(fired, 3);
 }
 
 TEST(DispatchTimer, RealTimerFiresAtOnceOnTheQueueThread) {
