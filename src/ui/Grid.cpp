@@ -130,12 +130,7 @@ public:
 
     std::unique_ptr<LayoutNode> build(BuildContext& context) const override {
         const NodeId content = context.contentId(identityTag());
-        std::vector<std::unique_ptr<LayoutNode>> cells;
-        for (std::size_t i = 0; i < cells_.size(); ++i) {
-            BuildContext child = context.childContext(content, i);
-            cells.push_back(buildLayout(cells_[i], child));
-        }
-        return std::make_unique<GridLayout>(content, columns_, options_, std::move(cells));
+        return std::make_unique<GridLayout>(content, columns_, options_, buildChildren(cells_, context, content));
     }
 
 private:

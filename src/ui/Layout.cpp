@@ -67,6 +67,17 @@ std::unique_ptr<LayoutNode> buildLayout(const View& view, BuildContext& context)
     return view.node()->build(context);
 }
 
+std::vector<std::unique_ptr<LayoutNode>> buildChildren(const std::vector<View>& views, const BuildContext& context,
+                                                       NodeId content, std::optional<Axis> axis) {
+    std::vector<std::unique_ptr<LayoutNode>> children;
+    children.reserve(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        BuildContext child = context.childContext(content, i, axis);
+        children.push_back(buildLayout(views[i], child));
+    }
+    return children;
+}
+
 // ---- entry points
 
 namespace {

@@ -117,6 +117,10 @@ private:
 /// Builds a view for one layout pass.
 std::unique_ptr<LayoutNode> buildLayout(const View& view, BuildContext& context);
 
+/// Builds the children of a container, each identified by its place under `content`.
+std::vector<std::unique_ptr<LayoutNode>> buildChildren(const std::vector<View>& views, const BuildContext& context,
+                                                       NodeId content, std::optional<Axis> axis = std::nullopt);
+
 /// A view around `content` whose layout node `build` makes, in each pass, from the content: the
 /// one way a modifier becomes a node of the tree.
 using WrapBuilder = std::function<std::unique_ptr<LayoutNode>(BuildContext&, const View& content)>;

@@ -123,11 +123,7 @@ public:
 
     std::unique_ptr<LayoutNode> build(BuildContext& context) const override {
         const NodeId content = context.contentId(identityTag());
-        std::vector<std::unique_ptr<LayoutNode>> children;
-        for (std::size_t i = 0; i < children_.size(); ++i) {
-            BuildContext child = context.childContext(content, i, axis_);
-            children.push_back(buildLayout(children_[i], child));
-        }
+        auto children = buildChildren(children_, context, content, axis_);
         return std::make_unique<StackLayout>(content, kind(), axis_, crossAlignment_, spacing_.value_or(defaultSpacing),
                                              std::move(children));
     }
@@ -172,11 +168,7 @@ public:
     ZStackNode(Alignment alignment, std::vector<View> children) : alignment_(alignment), children_(std::move(children)) {}
     std::unique_ptr<LayoutNode> build(BuildContext& context) const override {
         const NodeId content = context.contentId(identityTag());
-        std::vector<std::unique_ptr<LayoutNode>> children;
-        for (std::size_t i = 0; i < children_.size(); ++i) {
-            BuildContext child = context.childContext(content, i);
-            children.push_back(buildLayout(children_[i], child));
-        }
+        auto children = buildChildren(children_, context, content);
         return std::make_unique<ZStackLayout>(content, alignment_, std::move(children));
     }
 
