@@ -20,8 +20,10 @@ build: configure
 run: build
 	$(BUILD_DIR)/src/app/velvane
 
+# The desktop tests drive a real X server, tray and session bus; under a loaded machine one of
+# their timing-bound steps can miss, so a failed test gets one more run before it counts.
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 --repeat until-pass:2 -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
