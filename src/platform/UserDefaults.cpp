@@ -107,13 +107,15 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& filePath)
         // A file that could not be moved aside is parsed again; none of it is trusted.
         if (!movedAside) settings_->clear();
     }
-    knownValues_ = allValues();
     watcher_ = std::make_unique<QFileSystemWatcher>();
     QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(),
                      [this] { reloadFromFile(); });
     QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(),
                      [this] { reloadFromFile(); });
     watchFile();
+    // Read after the watch is set: a change made before it sent no event.
+    settings_->sync();
+    knownValues_ = allValues();
     // Created on a worker thread, the settings and the watcher would wait for that thread's
     // event loop.
     if (auto* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
@@ -122,15 +124,37 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& filePath)
     }
 }
 
-void SettingsUserDefaults::watchFile() {
-    const QFileInfo file(filePath());
-    // A file replaced by renaming another over it leaves the watch; so does a folder made later.
-    if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
-    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
-    if (file.exists()) watcher_->addPath(file.filePath());
+namespace {
+
+QString nearestExistingFolder(const QFileInfo& file) {
     QString folder = file.absolutePath();
     while (!QFileInfo::exists(folder) && folder != QFileInfo(folder).path()) folder = QFileInfo(folder).path();
-    if (QFileInfo::exists(folder)) watcher_->addPath(folder);
+    return folder;
+}
+
+}  // namespace
+
+void SettingsUserDefaults::watchFile() {
+    const QFileInfo file(filePath());
+    // Watch first, then look again: a folder or file that appears between the look and the watch
+    // sends no event, so the watch is set up again until the look after it finds nothing new.
+    for (;;) {
+        const QString folder = nearestExistingFolder(file);
+        const bool fileExists = QFileInfo::exists(file.filePath());
+        // The folder keeps its watch while it stays the one to watch: an event sent while it had
+        // none would be lost.
+        if (!watcher_->directories().contains(folder)) {
+            if (QFileInfo::exists(folder)) watcher_->addPath(folder);
+            QStringList others = watcher_->directories();
+            others.removeAll(folder);
+            if (!others.isEmpty()) watcher_->removePaths(others);
+        }
+        // A file replaced by renaming another over it leaves the watch: watch it afresh. A change
+        // made while it has none is found by the read that follows.
+        if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+        if (fileExists) watcher_->addPath(file.filePath());
+        if (nearestExistingFolder(file) == folder && QFileInfo::exists(file.filePath()) == fileExists) return;
+    }
 }
 
 void SettingsUserDefaults::reloadFromFile() {
