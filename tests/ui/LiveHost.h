@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <memory>
+#include <string>
 
 #include "ui/FrameClock.h"
 #include "ui/HostingView.h"
@@ -35,5 +36,14 @@ struct LiveHost {
     const RenderNode* byId(const std::string& id) const { return tree().findById(ExplicitId(id)); }
     bool shows(const QString& text) const { return tree().findText(text) != nullptr; }
 };
+
+// The first node of `kind` at or under `node`, in drawing order.
+inline const RenderNode* inner(const RenderNode* node, const char* kind) {
+    if (!node) return nullptr;
+    if (std::string(node->kind) == kind) return node;
+    for (const RenderNode& child : node->children)
+        if (const RenderNode* found = inner(&child, kind)) return found;
+    return nullptr;
+}
 
 }  // namespace velvane::ui::test

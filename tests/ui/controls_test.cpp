@@ -16,14 +16,7 @@ namespace velvane::ui {
 namespace {
 
 using test::LiveHost;
-
-const RenderNode* inner(const RenderNode* node, const char* kind) {
-    if (!node) return nullptr;
-    if (std::string(node->kind) == kind) return node;
-    for (const RenderNode& child : node->children)
-        if (const RenderNode* found = inner(&child, kind)) return found;
-    return nullptr;
-}
+using test::inner;
 
 // A click as the desktop delivers it: press and release at the centre of `node`.
 void click(LiveHost& live, const RenderNode* node) {

@@ -14,17 +14,9 @@ namespace velvane::ui {
 namespace {
 
 using test::LiveHost;
+using test::inner;
 
 constexpr double frame60 = 1.0 / 60.0;
-
-// The first node of `kind` at or under `node`.
-const RenderNode* inner(const RenderNode* node, const char* kind) {
-    if (!node) return nullptr;
-    if (std::string(node->kind) == kind) return node;
-    for (const RenderNode& child : node->children)
-        if (const RenderNode* found = inner(&child, kind)) return found;
-    return nullptr;
-}
 
 double widthOf(const LiveHost& live, const std::string& id) { return live.byId(id)->frame.width(); }
 
