@@ -251,11 +251,13 @@ TEST_F(TrayTest, TheFiguresFollowTheColoursTheTrayPublishes) {
                                                      0xFFFF, 0xA000, 0,      0,      0xC000, 0};
     ASSERT_TRUE(desktop.publishTrayColors(darkPanelColors));
     velvane.start(desktop.display(), bus.address());
+    // A grab can catch the window before or during its repaint in the panel's colours, so the wait
+    // is for a settled picture: light figures and nothing dark.
     const auto light = waitForShot("figures-on-dark-panel", [](const Shot& shot) {
-        return shot.geometry.width() == 54 && inkOf(shot.picture) > 40 && showsLightText(shot.picture);
+        return shot.geometry.width() == 54 && inkOf(shot.picture) > 40 && showsLightText(shot.picture) &&
+               !showsDarkText(shot.picture);
     });
-    ASSERT_TRUE(light) << "the figures were not drawn in light colours";
-    EXPECT_FALSE(showsDarkText(light->picture));
+    ASSERT_TRUE(light) << "the figures were not drawn in light colours alone";
     EXPECT_FALSE(velvane.standardError().contains(QStringLiteral("Velvane:"))) << velvane.standardError().toStdString();
 }
 
