@@ -24,7 +24,12 @@ View QuilSnapshotPodView::chrome(bool hovered) const {
     };
     if (!unit.isEmpty()) {
         valueRow.push_back(
-            Text(unit).font(Font::system(11)).foregroundColor(hovered ? Color::primary : Color::secondary.opacity(0.7)));
+            Text(unit)
+                .font(Font::system(11))
+                .foregroundColor(hovered ? Color::primary : Color::secondary.opacity(0.7))
+                // The desktop's fonts run wider than the tile was drawn for: "GB used" stays on one
+                // line, reaching into the tile's padding by a point or two rather than wrapping.
+                .fixedSize(true, false));
     }
 
     const View content = VStack(
@@ -51,7 +56,8 @@ View QuilSnapshotPodView::chrome(bool hovered) const {
     const View border = isActive ? outline.stroke(color.opacity(0.65), 1.5).shadow(color.opacity(hovered ? 0.7 : 0.5), 6, 0, 0)
                                  : outline.stroke(Color::primary.opacity(hovered ? 0.08 : 0.05), 1).shadow(Color::clear, 0, 0, 0);
     return content.padding(10)
-        .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+        // No minimum of its own, so the four tiles always share the row evenly.
+        .frame({.minWidth = 0, .maxWidth = infinity, .alignment = Alignment::leading})
         .scaleEffect(hovered ? 1.025 : 1)
         .shadow(Color::black.opacity(hovered ? 0.12 : 0), hovered ? 12 : 0, 0, hovered ? 6 : 0)
         .shadow(Color::black.opacity(hovered ? 0.2 : 0), hovered ? 2 : 0, 0, hovered ? 1 : 0)
