@@ -5,7 +5,7 @@
 
 #include "ui/RenderTree.h"
 
-namespace velvane::dashboard::test {
+namespace velvane::dashboard::inspect {
 
 // The first node that draws a shape of `kind` whose fill or stroke passes `match`.
 template <class Match>
@@ -29,4 +29,4 @@ inline const ui::RenderNode* glowAround(const ui::RenderTree& tree, const ui::Re
     return nullptr;
 }
 
-}  // namespace velvane::dashboard::test
+}  // namespace velvane::dashboard::inspect

@@ -19,9 +19,9 @@ namespace velvane::dashboard {
 namespace {
 
 using namespace ui;
-using test::glowAround;
-using test::neonFill;
-using test::shapeNode;
+using inspect::glowAround;
+using inspect::neonFill;
+using inspect::shapeNode;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -57,7 +57,7 @@ TEST(GaugeTargets, VelocityBarFillIsLogarithmic) {
 struct GaugeHost {
     platform::ManualQueue deferred;
     std::optional<State<View>> content;
-    ui::test::LiveHost live;
+    test::LiveHost live;
 
     explicit GaugeHost(View gauge, QSizeF size = {200, 10})
         : live(Component("GaugeHost", [this, gauge, size](ComponentContext& c) {

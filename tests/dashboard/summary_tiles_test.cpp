@@ -139,7 +139,7 @@ TEST(SummaryTiles, ImpactTileByHeatBatteryAndImpact) {
 // A tile in a live host: hover and click it as the pointer would.
 struct TileHost {
     int clicks = 0;
-    ui::test::LiveHost live;
+    test::LiveHost live;
 
     explicit TileHost(bool active)
         : live(QuilSnapshotPodView{.icon = "cpu", .title = "CPU", .value = "12.00", .unit = "%", .isActive = active,
@@ -150,17 +150,18 @@ struct TileHost {
         return found.empty() ? nullptr : found.front();
     }
     void hover(bool inside) {
-        withHandler(true)->onHover(inside);
+        const auto hover = withHandler(true)->onHover;  // the tree it lives in is replaced as it runs
+        hover(inside);
         live.settle();
         live.at(0.2);
     }
     const ShapeDrawing& background() const {
-        return *dashboard::test::shapeNode(live.tree(), "RoundedRectangle", [](const ShapeDrawing& s) {
+        return *inspect::shapeNode(live.tree(), "RoundedRectangle", [](const ShapeDrawing& s) {
                     return s.fill.kind != Paint::Kind::none;
                 })->shape();
     }
     const RenderNode& border() const {
-        return *dashboard::test::shapeNode(live.tree(), "RoundedRectangle",
+        return *inspect::shapeNode(live.tree(), "RoundedRectangle",
                                             [](const ShapeDrawing& s) { return s.stroke.kind != Paint::Kind::none; });
     }
     double scale() const { return live.tree().findAll("scaleEffect").front()->scale.width(); }
@@ -203,7 +204,8 @@ TEST(QuilSnapshotPodView, AnActiveTileGlowsBrighterUnderThePointerAndAClickRunsT
     EXPECT_NEAR(tile.live.tree().parentOf(tile.border())->shadow->color.alphaF(), 0.5, 1e-3);
 
     // Half-way through the 0.16 s ease-out the fill is between its two looks.
-    tile.withHandler(true)->onHover(true);
+    const auto hover = tile.withHandler(true)->onHover;
+    hover(true);
     tile.live.settle();
     tile.live.at(0.05);
     const double midway = tile.background().fill.color.alphaF();
@@ -213,7 +215,8 @@ TEST(QuilSnapshotPodView, AnActiveTileGlowsBrighterUnderThePointerAndAClickRunsT
     EXPECT_NEAR(tile.background().fill.color.alphaF(), 0.16, 1e-3);
     EXPECT_NEAR(tile.live.tree().parentOf(tile.border())->shadow->color.alphaF(), 0.7, 1e-3);
 
-    tile.withHandler(false)->onTap();
+    const auto tap = tile.withHandler(false)->onTap;
+    tap();
     EXPECT_EQ(tile.clicks, 1);
 }
 
