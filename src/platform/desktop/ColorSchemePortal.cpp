@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
@@ -29,8 +30,11 @@ ColorSchemePortal& ColorSchemePortal::shared() {
 
 ColorSchemePortal::ColorSchemePortal(QDBusConnection bus) {
     if (!bus.isConnected()) return;
+    // The slot takes a variant: Qt's D-Bus types must be known before the first signal hook of
+    // the process, or the hook is refused.
+    QDBusMetaType::typeToSignature(QMetaType::fromType<QDBusVariant>());
     bus.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
-                QStringLiteral("SettingChanged"), this, SLOT(settingChanged(QString, QString, QDBusVariant)));
+                QStringLiteral("SettingChanged"), this, SLOT(settingChanged(QString,QString,QDBusVariant)));
     QDBusMessage read = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
                                                        QString::fromLatin1(interface), QStringLiteral("Read"));
     read << QString::fromLatin1(settingsNamespace) << QString::fromLatin1(key);

@@ -38,7 +38,8 @@ signals:
     // The published scheme changed.
     void changed();
 
-private slots:
+public slots:
+    // The portal's signal; D-Bus delivers only to public slots.
     void settingChanged(const QString& settingsNamespace, const QString& key, const QDBusVariant& value);
 
 private:
