@@ -113,30 +113,23 @@ private:
 // The queue the views' deferred blocks and tasks use, when not the main queue.
 inline const Key<platform::DispatchQueue*> mainQueueKey{nullptr, "mainQueue"};
 
-// A view with view-local state: `body` is built with the component's context at every build.
-// `kind` names the component; another kind in the same place is another view, with its own state.
-View Component(const char* kind, std::function<View(ComponentContext&)> body);
-
 // A view that is built again only when `value` differs from the one it was last built with;
 // while they compare equal, the view built before is shown again.
-template <class T>
-View EquatableView(T value, std::function<View(const T&)> body);
+template <std::equality_comparable T, class Body>
+    requires std::invocable<Body&, const T&>
+View EquatableView(T value, Body body);
 
 namespace detail {
-View equatableView(std::any value, std::function<bool(const std::any& previous)> equalsPrevious,
-                   std::function<View()> body);
+View equatableView(WatchedValue value, std::function<View(const WatchedValue&)> body);
 }
 
-template <class T>
-View EquatableView(T value, std::function<View(const T&)> body) {
-    auto shared = std::make_shared<const T>(std::move(value));
-    return detail::equatableView(
-        std::any(shared),
-        [shared](const std::any& previous) {
-            const auto* p = std::any_cast<std::shared_ptr<const T>>(&previous);
-            return p && **p == *shared;
-        },
-        [shared, body = std::move(body)] { return body(*shared); });
+template <std::equality_comparable T, class Body>
+    requires std::invocable<Body&, const T&>
+View EquatableView(T value, Body body) {
+    return detail::equatableView(detail::WatchedValue::of(std::move(value)),
+                                 [body = std::move(body)](const detail::WatchedValue& watched) mutable -> View {
+                                     return body(watched.get<T>());
+                                 });
 }
 
 }  // namespace velvane::ui
