@@ -58,7 +58,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+namespace velvane::platform {
+class ImageCatalog;
+}
 
 namespace velvane::ui {
 
@@ -181,7 +186,7 @@ public:
     View colorScheme(ColorScheme scheme) const;
     View transformEnvironment(std::function<void(Environment&)> change) const;
     template <class T>
-    View environment(const Key<T>& key, T value) const {
+    View environment(const Key<T>& key, std::type_identity_t<T> value) const {
         return transformEnvironment([&key, value](Environment& e) { e.extensions.set(key, value); });
     }
 
@@ -386,8 +391,10 @@ Shape Ellipse();
 Shape Path(ShapeGeometry::PathFunction build);
 Shape Path(QPainterPath path);
 
-/// An image: a named image of the catalogue in the environment (Images.h), a given QImage, or a system symbol drawn from the
-/// symbol font at the environment's font size, in the foreground style.
+/// An image: a named image of the catalogue in the environment (imageCatalogKey), a given QImage,
+/// or a system symbol drawn from the symbol font at the environment's font size, in the
+/// foreground style. A template image of the catalogue is drawn in the foreground style too; a
+/// name the catalogue does not know (or no catalogue) takes no space.
 class Image : public View {
 public:
     struct Spec {
@@ -409,6 +416,10 @@ private:
     explicit Image(Spec spec);
     Spec spec_;
 };
+
+/// Where named images come from: the application's catalogue, set by the host on the views it
+/// shows (`.environment(imageCatalogKey, &catalog)`).
+inline const Key<platform::ImageCatalog*> imageCatalogKey{nullptr, "imageCatalog"};
 
 } // namespace velvane::ui
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/Dispatch.h"
@@ -62,6 +63,17 @@ struct Binding {
 
     static Binding of(const State<T>& state) {
         return {[state] { return state.get(); }, [state](T v) { state.set(std::move(v)); }};
+    }
+
+    // The value an object keeps behind a getter and a setter, read and written through them:
+    //     Binding<bool>::of(store, &PreferencesStore::isSmartAutoExpandEnabled,
+    //                       &PreferencesStore::setIsSmartAutoExpandEnabled)
+    // The object must outlive the binding.
+    template <class Object, class Getter, class Setter>
+        requires std::convertible_to<std::invoke_result_t<Getter&, Object&>, T> && std::invocable<Setter&, Object&, T>
+    static Binding of(Object& object, Getter getter, Setter setter) {
+        return {[&object, getter] { return T(std::invoke(getter, object)); },
+                [&object, setter](T v) { std::invoke(setter, object, std::move(v)); }};
     }
 };
 

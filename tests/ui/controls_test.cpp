@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -166,6 +167,35 @@ TEST(Toggle, StandardSwitchBoundToStateFlipsOnAClickAndNotWhileDisabled) {
     EXPECT_TRUE(launchAtLogin->get());
     click(live, live.tree().findText("On"));
     EXPECT_FALSE(launchAtLogin->get());
+}
+
+// An object that keeps its values behind getters and setters, as the preferences do.
+class Settings {
+public:
+    bool isSmartAutoExpandEnabled() const { return smartAutoExpand_; }
+    void setIsSmartAutoExpandEnabled(bool enabled) { smartAutoExpand_ = enabled; ++writes; }
+    double storageAlertThresholdGB() const { return threshold_; }
+    void setStorageAlertThresholdGB(double gigabytes) { threshold_ = std::max(gigabytes, 5.0); }
+    int writes = 0;
+
+private:
+    bool smartAutoExpand_ = true;
+    double threshold_ = 20;
+};
+
+TEST(Binding, ReadsAndWritesAnObjectThroughItsGetterAndSetter) {
+    Settings settings;
+    const auto smart = Binding<bool>::of(settings, &Settings::isSmartAutoExpandEnabled, &Settings::setIsSmartAutoExpandEnabled);
+    const auto threshold = Binding<double>::of(settings, &Settings::storageAlertThresholdGB, &Settings::setStorageAlertThresholdGB);
+    LiveHost live(VStack({Toggle(Text("Smart Auto-Expand"), smart),
+                          Stepper(Text("Threshold"), threshold, {5, 100}, 5)}).frame(200, 60));
+    click(live, live.tree().findText("Smart Auto-Expand"));
+    EXPECT_FALSE(settings.isSmartAutoExpandEnabled());
+    EXPECT_EQ(settings.writes, 1);
+    settings.setIsSmartAutoExpandEnabled(true);
+    EXPECT_TRUE(smart.get()) << "each read asks the object";
+    threshold.set(1);
+    EXPECT_EQ(threshold.get(), 5) << "what the setter keeps is what the binding reads";
 }
 
 // The stepper's two arrows, up first.
