@@ -26,7 +26,7 @@ signals:
 
 // A user-defaults domain: typed values by key. Values keep no type of their own once they are
 // stored as text, so a typed read asks whether the stored value reads as that type: a bool read
-// accepts true and "true"/"false", a double read any number, a string read any bool, number or
+// accepts true and the texts "true"/"false", "1"/"0", "yes"/"no" and "on"/"off" in any case, a double read any number, a string read any bool, number or
 // string. A value that does not read as the asked type, like an absent key, reads as absent;
 // callers apply their default. Reads and writes are safe from any thread.
 class UserDefaults {
