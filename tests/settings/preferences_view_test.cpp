@@ -118,6 +118,8 @@ TEST(PreferencesView, StepperArrowsMoveTheThresholdInStepsInsideItsRangeAndNever
         {"storage at its top", true, 200, true, 200},
         {"storage at its bottom", true, 10, false, 10},
         {"storage off the step", true, 22, true, 27},
+        {"storage stored above its range", true, 1000, false, 195},
+        {"battery stored below its range", false, -3, true, 10},
         {"battery up", false, 15, true, 20},
         {"battery at its top", false, 50, true, 50},
         {"battery at its bottom", false, 5, false, 5},
@@ -134,7 +136,8 @@ TEST(PreferencesView, StepperArrowsMoveTheThresholdInStepsInsideItsRangeAndNever
         }
         form.notifications.setAuthorizationStatus(platform::AuthorizationStatus::authorized);
         form.show();
-        const QString figure = PreferencesView::wholeNumberText(c.stored) + (c.storage ? " GB" : "%");
+        const double shown = c.storage ? form.prefs.storageAlertThresholdGB() : form.prefs.batteryAlertThresholdPct();
+        const QString figure = PreferencesView::wholeNumberText(shown) + (c.storage ? " GB" : "%");
         click(*form.live, arrowOf(form, figure, c.up));
         form.settle();
         EXPECT_DOUBLE_EQ(c.storage ? form.prefs.storageAlertThresholdGB() : form.prefs.batteryAlertThresholdPct(),
