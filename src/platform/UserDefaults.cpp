@@ -71,10 +71,13 @@ void UserDefaults::setString(std::string_view key, std::string_view value) {
 }
 
 void UserDefaults::removeObject(std::string_view key) {
+    if (!hasObject(key)) return;
+    emit notifier_.willChange();
     if (eraseObject(qtKey(key))) emit notifier_.didChange();
 }
 
 void UserDefaults::store(std::string_view key, const QVariant& value) {
+    emit notifier_.willChange();
     storeObject(qtKey(key), value);
     // Posted after the storage lock is released, so an observer may read at once.
     emit notifier_.didChange();

@@ -15,12 +15,16 @@ class QSettings;
 
 namespace velvane::platform {
 
-// Posts `didChange` after every write and every removal of a present key, on the writing thread.
-// Observers on the main thread connect with Qt::QueuedConnection to receive it on the main run loop.
+// Posts `willChange` just before and `didChange` just after every write and every removal of a
+// present key, on the writing thread (a change read from the file posts `didChange` alone).
+// Observers on the main thread that must see the change inside the writer's call (a view that
+// animates it under the writer's transaction) connect directly; others connect with
+// Qt::QueuedConnection to receive it on a later turn of the main run loop.
 class UserDefaultsNotifier : public QObject {
     Q_OBJECT
 
 signals:
+    void willChange();
     void didChange();
 };
 

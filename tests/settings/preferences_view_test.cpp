@@ -166,6 +166,42 @@ TEST(PreferencesView, ATapOnASwitchsLabelTogglesItsPreference) {
     EXPECT_TRUE(form.prefs.isSmartAutoExpandEnabled());
 }
 
+// The knob of the switch in the row of `label`: the circle on the label's line.
+const RenderNode* knobOf(const Form& form, const char* label) {
+    const double line = form.live->tree().findText(QString::fromUtf8(label))->frame.center().y();
+    for (const RenderNode* circle : form.live->tree().findAll("Circle"))
+        if (std::abs(circle->frame.center().y() - line) < 4) return circle;
+    return nullptr;
+}
+
+double knobShift(const Form& form, const char* label) {
+    const RenderNode* knob = knobOf(form, label);
+    EXPECT_NE(knob, nullptr);
+    if (!knob) return 0;
+    // The track is the capsule on the same line; the knob's drawn centre against the track's.
+    for (const RenderNode* track : form.live->tree().findAll("Capsule"))
+        if (track->frame.width() == 34) {
+            if (std::abs(track->frame.center().y() - knob->frame.center().y()) < 4)
+                return form.live->tree().transformTo(*knob).map(knob->frame.center()).x() - track->frame.center().x();
+        }
+    ADD_FAILURE() << "no track";
+    return 0;
+}
+
+TEST(PreferencesView, ASwitchSlidesItsKnobUnderTheSpringWhenItsPreferenceChanges) {
+    Form form;
+    form.show();
+    EXPECT_NEAR(knobShift(form, "Smart Auto-Expand"), 7, 1e-6);
+    click(*form.live, QStringLiteral("Smart Auto-Expand"));
+    EXPECT_FALSE(form.prefs.isSmartAutoExpandEnabled());
+    form.live->at(0.05);
+    const double midway = knobShift(form, "Smart Auto-Expand");
+    EXPECT_LT(midway, 7 - 0.5);
+    EXPECT_GT(midway, -7 + 0.5) << "the knob is on its way, not there at once";
+    form.live->at(2.0);
+    EXPECT_NEAR(knobShift(form, "Smart Auto-Expand"), -7, 1e-3);
+}
+
 TEST(PreferencesView, PickersWriteTheirPreference) {
     Form form;
     form.show();
