@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "LiveHost.h"
+#include "support/LiveHost.h"
 #include "platform/Published.h"
 #include "platform/UserDefaults.h"
 #include "ui/ViewState.h"

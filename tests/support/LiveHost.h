@@ -1,8 +1,16 @@
 #pragma once
+// Helpers for tests of views on a live host: a shown host whose animation clock the test moves,
+// and the pointer as the desktop delivers it (clicks and hovering).
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/FrameClock.h"
@@ -44,6 +52,38 @@ inline const RenderNode* inner(const RenderNode* node, const char* kind) {
     for (const RenderNode& child : node->children)
         if (const RenderNode* found = inner(&child, kind)) return found;
     return nullptr;
+}
+
+// A mouse event of `type` at `at` (widget coordinates), with the left button unless told.
+inline void sendMouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button,
+                      type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons(), Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+// A click: press and release at `at`.
+inline void click(QWidget& widget, QPointF at) {
+    sendMouse(widget, QEvent::MouseButtonPress, at);
+    sendMouse(widget, QEvent::MouseButtonRelease, at);
+}
+
+// A click at the centre of `node`, then the turns it gives rise to.
+inline void click(LiveHost& live, const RenderNode* node) {
+    ASSERT_NE(node, nullptr);
+    click(live.host, node->frame.center());
+    live.settle();
+}
+
+// Moves the pointer over the host to `to`, or out of it, then the turns it gives rise to.
+inline void movePointer(LiveHost& live, std::optional<QPointF> to) {
+    if (to) {
+        QCursor::setPos(live.host.mapToGlobal(to->toPoint()));  // the host asks the cursor after each rebuild
+        sendMouse(live.host, QEvent::MouseMove, *to);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&live.host, &leave);
+    }
+    live.settle();
 }
 
 }  // namespace velvane::ui::test
