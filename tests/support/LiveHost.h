@@ -67,11 +67,16 @@ inline void click(QWidget& widget, QPointF at) {
     sendMouse(widget, QEvent::MouseButtonRelease, at);
 }
 
-// A click at the centre of `node`, then the turns it gives rise to.
+// A click on the host at `at`, then the turns it gives rise to.
+inline void click(LiveHost& live, QPointF at) {
+    click(live.host, at);
+    live.settle();
+}
+
+// A click at the centre of `node`.
 inline void click(LiveHost& live, const RenderNode* node) {
     ASSERT_NE(node, nullptr);
-    click(live.host, node->frame.center());
-    live.settle();
+    click(live, node->frame.center());
 }
 
 // Moves the pointer over the host to `to`, or out of it, then the turns it gives rise to.
