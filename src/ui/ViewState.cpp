@@ -18,7 +18,8 @@ public:
             ~EndBuild() { requests.endBuild(); }
         } endBuild{requests};
         const View body = body_(component);
-        return buildLayout(body, context);
+        BuildContext bodyContext = context.bodyContext(identityTag());
+        return buildLayout(body, bodyContext);
     }
 
     std::uint64_t identityTag() const override { return BuildContext::tagOf(kind_); }

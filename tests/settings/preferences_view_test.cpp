@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QMouseEvent>
 
 #include <memory>
 #include <string>
 
-#include "ui/LiveHost.h"
+#include "support/LiveHost.h"
 #include "platform/Dispatch.h"
 #include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
@@ -19,15 +18,7 @@ namespace {
 
 using namespace ui;
 using test::LiveHost;
-
-void click(LiveHost& live, QPointF at) {
-    const QPointF global = live.host.mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&live.host, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&live.host, &release);
-    live.settle();
-}
+using test::click;
 
 void click(LiveHost& live, const QString& text) {
     const RenderNode* node = live.tree().findText(text);
