@@ -4,11 +4,8 @@
 #include "dashboard/SectionPanels.h"
 #include "dashboard/StatusSentence.h"
 #include "dashboard/SummaryTiles.h"
+#include "ui/UI.h"
 #include "platform/desktop/ColorSchemePortal.h"
-#include "ui/Controls.h"
-#include "ui/Task.h"
-#include "ui/Transaction.h"
-#include "ui/ViewModifiers.h"
 
 namespace velvane::dashboard {
 
@@ -169,8 +166,7 @@ View MenuRootView::body(ComponentContext& context) const {
     if (open) {
         const bool storageWithoutVolumes = *open == Section::storage && (!snapshot || snapshot->volumes.empty());
         if (!storageWithoutVolumes) {
-            content.push_back(detailPanel(scope, *open).modifier(
-                transition(Transition::opacity().combined(Transition::move(Edge::top)))));
+            content.push_back(detailPanel(scope, *open).transition(Transition::opacity().combined(Transition::move(Edge::top))));
             content.push_back(Divider());
         }
     } else {
@@ -182,23 +178,23 @@ View MenuRootView::body(ComponentContext& context) const {
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 12}, content)
         .opacity(appeared ? 1 : 0)
         .offset(0, appeared ? 0 : -6)
-        .modifier(animation(Animation::easeOut(0.18), appeared))
+        .animation(Animation::easeOut(0.18), appeared)
         .padding(12)
         .frame({.width = 520, .alignment = Alignment::center})
-        .modifier(onAppear([scope] { scope.handleAppear(); }))
-        .modifier(onChange<bool>(sampler->isUIVisible.value(),
-                                 [scope](const bool&, const bool& visible) { scope.handleVisibilityChange(visible); }))
-        .modifier(onChange<QString>(scope.statusSentence(), [scope](const QString&, const QString& sentence) {
+        .onAppear([scope] { scope.handleAppear(); })
+        .onChange(sampler->isUIVisible.value(),
+                  [scope](const bool&, const bool& visible) { scope.handleVisibilityChange(visible); })
+        .onChange(scope.statusSentence(), [scope](const QString&, const QString& sentence) {
             scheduleStatusDebounce(
                 *scope.debounceTask, sentence, [stable = scope.stableStatusText](const QString& s) { stable.set(s); },
                 *scope.mainQueue);
-        }));
+        });
 }
 
 View MenuRootView::headerRow(const Scope& scope) const {
     auto headerButton = [](const char* symbol, std::function<void()> action) {
         return Button(Image::system(text(symbol)).font(Font::system(15, Weight::semibold)).frame(20, 20), std::move(action))
-            .modifier(buttonStyle(ButtonStyle::plain));
+            .buttonStyle(ButtonStyle::plain);
     };
     const bool pinned = scope.isPinned.get();
     return HStack({.alignment = VerticalAlignment::center},
@@ -238,7 +234,7 @@ View MenuRootView::expandedPanel(const Scope& scope) const {
         .background(RoundedRectangle(10, CornerStyle::continuous)
                         .fill(Color::controlBackground.opacity(0.4))
                         .shadow(Color::black.opacity(shadowOpacity), 6, 0, 2))
-        .modifier(transition(Transition::opacity()));
+        .transition(Transition::opacity());
 }
 
 View MenuRootView::expandedView(const Scope& scope, Section section) const {
@@ -256,7 +252,7 @@ View MenuRootView::detailPanel(const Scope& scope, Section section) const {
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 8}, {detailListView(scope, section)})
         .padding(Edges(Edge::top), 8)
         .padding(Edges::horizontal, 12)
-        .modifier(transition(Transition::opacity()));
+        .transition(Transition::opacity());
 }
 
 View MenuRootView::detailListView(const Scope& scope, Section section) const {
@@ -282,7 +278,7 @@ View MenuRootView::quitFooter(const Scope& scope) const {
                            .frame({.maxWidth = infinity})
                            .contentShape(Rectangle());
     return Button(label, [terminate = scope.terminate] { terminate(); })
-        .modifier(buttonStyle(ButtonStyle::plain))
+        .buttonStyle(ButtonStyle::plain)
         .background(RoundedRectangle(6, CornerStyle::continuous).fill(hover ? Color::accent : Color::clear))
         .foregroundColor(hover ? Color::white : Color::primary)
         .onHover([quitHover = scope.quitHover](bool inside) {

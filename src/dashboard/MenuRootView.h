@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "dashboard/DashboardView.h"
+#include "ui/UI.h"
 #include "telemetry/PerformanceSampler.h"
 #include "telemetry/SmartPodManager.h"
 #include "ui/View.h"
@@ -38,7 +38,6 @@ struct MenuRootView {
     static std::optional<SnapshotSection> section(std::string_view storedValue);
 
     ui::View body(ui::ComponentContext& context) const;
-    operator ui::View() const { return componentOf(*this); }
 
 private:
     struct Scope;

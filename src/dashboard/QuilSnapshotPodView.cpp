@@ -1,7 +1,5 @@
 #include "dashboard/QuilSnapshotPodView.h"
 
-#include "ui/Controls.h"
-#include "ui/ViewModifiers.h"
 
 namespace velvane::dashboard {
 
@@ -10,7 +8,7 @@ using namespace ui;
 View QuilSnapshotPodView::body(ComponentContext& context) const {
     const State<bool> isHovered = context.state(false);
     return Button(chrome(isHovered.get()), action)
-        .modifier(buttonStyle(ButtonStyle::plain))
+        .buttonStyle(ButtonStyle::plain)
         .onHover([isHovered](bool inside) { isHovered.set(inside); });
 }
 
@@ -63,7 +61,7 @@ View QuilSnapshotPodView::chrome(bool hovered) const {
         .shadow(Color::black.opacity(hovered ? 0.2 : 0), hovered ? 2 : 0, 0, hovered ? 1 : 0)
         .background(outline.fill(fill))
         .overlay(border)
-        .modifier(animation(Animation::easeOut(0.16), hovered));
+        .animation(Animation::easeOut(0.16), hovered);
 }
 
 }  // namespace velvane::dashboard

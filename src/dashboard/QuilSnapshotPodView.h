@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "dashboard/DashboardView.h"
+#include "ui/UI.h"
 #include "ui/Color.h"
 #include "ui/View.h"
 
@@ -25,7 +25,6 @@ struct QuilSnapshotPodView {
     std::function<void()> action;
 
     ui::View body(ui::ComponentContext& context) const;
-    operator ui::View() const { return componentOf(*this); }
 
     // The chrome of the tile as it looks hovered or not.
     ui::View chrome(bool isHovered) const;

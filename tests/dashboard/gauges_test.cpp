@@ -10,7 +10,7 @@
 #include "dashboard/gauges/VelocityBar.h"
 #include "dashboard/gauges/WidgetRingView.h"
 #include "platform/Dispatch.h"
-#include "ui/LiveHost.h"
+#include "support/LiveHost.h"
 #include "ui/Spring.h"
 #include "ui/TimingCurve.h"
 #include "ui/ViewState.h"

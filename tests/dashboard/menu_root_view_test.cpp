@@ -16,7 +16,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "preferences/PreferencesStore.h"
-#include "ui/LiveHost.h"
+#include "support/LiveHost.h"
 #include "ui/Symbols.h"
 
 namespace velvane::dashboard {

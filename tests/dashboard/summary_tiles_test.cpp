@@ -8,7 +8,7 @@
 #include "GaugeInspection.h"
 #include "dashboard/QuilSnapshotPodView.h"
 #include "dashboard/SummaryTiles.h"
-#include "ui/LiveHost.h"
+#include "support/LiveHost.h"
 
 namespace velvane::dashboard {
 namespace {

@@ -13,10 +13,6 @@ inline constexpr ui::Color performanceCoreColor = ui::Color::purple;
 // The grey dots of the CPU and memory panels.
 inline constexpr ui::Color neutralDotColor = ui::Color::primary.opacity(0.5);
 
-// The accent of the settings, and the brighter one of the welcome.
-inline constexpr ui::Color voltGreen = ui::Color::sRGB(0, 0.85, 0.45);
-inline constexpr ui::Color welcomeVoltGreen = ui::Color::sRGB(0, 1.0, 0.45);
-
 // A capacity fill by how full it is: green below 0.7, yellow below 0.85, orange below 0.95, red
 // from 0.95 and for a fraction that is not a number. A negative fraction is green here; the
 // storage panel, which shows it red, checks that itself.

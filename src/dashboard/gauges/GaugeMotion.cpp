@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ui/Transaction.h"
-#include "ui/ViewModifiers.h"
+#include "ui/UI.h"
+
 
 namespace velvane::dashboard {
 
@@ -40,7 +40,7 @@ ui::View GaugeMotion::attachHandlers(ui::View view, const ui::Animation& animati
     auto follow = [drawn = drawn_, animation](const double&, const double& target) {
         ui::withAnimation(animation, [&] { drawn.set(target); });
     };
-    return view.modifier(ui::onAppear(appear)).modifier(ui::onChange<double>(target_, follow));
+    return view.onAppear(appear).onChange(target_, follow);
 }
 
 }  // namespace velvane::dashboard

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dashboard/DashboardView.h"
+#include "ui/UI.h"
 #include "ui/Color.h"
 #include "ui/View.h"
 
@@ -20,7 +20,6 @@ struct QuilNeonBar {
     double targetRatio() const;
 
     ui::View body(ui::ComponentContext& context) const;
-    operator ui::View() const { return componentOf(*this); }
 };
 
 }  // namespace velvane::dashboard

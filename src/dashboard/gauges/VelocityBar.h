@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dashboard/DashboardView.h"
+#include "ui/UI.h"
 #include "ui/Color.h"
 #include "ui/View.h"
 
@@ -19,7 +19,6 @@ struct VelocityBar {
     double targetFill() const;
 
     ui::View body(ui::ComponentContext& context) const;
-    operator ui::View() const { return componentOf(*this); }
 };
 
 }  // namespace velvane::dashboard

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "dashboard/DashboardView.h"
+#include "ui/UI.h"
 #include "ui/Color.h"
 #include "ui/View.h"
 
@@ -24,7 +24,6 @@ struct WidgetRingView {
     bool useSpring = false;
 
     ui::View body(ui::ComponentContext& context) const;
-    operator ui::View() const { return componentOf(*this); }
 };
 
 }  // namespace velvane::dashboard
