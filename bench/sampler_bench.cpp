@@ -30,6 +30,7 @@
 #include "../tests/telemetry/SamplerHarness.h"
 #include "platform/Dispatch.h"
 #include "platform/Machine.h"
+#include "platform/linux/LinuxMachine.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "preferences/PreferencesStore.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/Machine.h"
+#include "platform/SystemServices.h"
 
 namespace velvane {
 
@@ -27,7 +27,7 @@ CPUHardwareInfo::CPUHardwareInfo(const platform::Sysctl& sysctl)
       chipName(brandString(sysctl)) {}
 
 const CPUHardwareInfo& CPUHardwareInfo::shared() {
-    static const CPUHardwareInfo info(platform::linuxMachine().sysctl);
+    static const CPUHardwareInfo info(platform::thisMachine().sysctl);
     return info;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/ReadingInstant.h"
+#include "platform/SystemServices.h"
 #include "preferences/PreferencesStore.h"
 
 namespace velvane {
@@ -43,7 +44,7 @@ std::string integerText(double value) {
 std::shared_ptr<PerformanceSampler> PerformanceSampler::make() {
     auto queue = std::make_unique<platform::SerialQueue>("Velvane.sampler",
                                                          platform::QualityOfService::utility);
-    const Environment environment{platform::linuxMachine(),           platform::systemClock(),
+    const Environment environment{platform::thisMachine(),           platform::systemClock(),
                                   *queue,                             platform::MainQueue::shared(),
                                   PreferencesStore::shared(),         platform::currentNotificationCenter()};
     return std::make_shared<PerformanceSampler>(ConstructionKey{}, environment, std::move(queue));

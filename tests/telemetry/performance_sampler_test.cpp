@@ -12,6 +12,7 @@
 
 #include "SamplerHarness.h"
 #include "platform/Machine.h"
+#include "platform/linux/LinuxMachine.h"
 #include "platform/ReadingInstant.h"
 #include "support/FixtureTree.h"
 
