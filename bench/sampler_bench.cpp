@@ -204,7 +204,8 @@ struct RealSampler {
 
     // A tick and the main-queue blocks it sent (the published writes are part of its cost).
     void tick() {
-        sampler->tick();
+        queue.async([this] { sampler->tick(); });
+        queue.drain();
         mainQueue.drain();
         ++ticks;
     }
