@@ -81,14 +81,40 @@ private:
 
 const std::thread::id processMainThread = std::this_thread::get_id();
 
+// The queue whose block runs on this thread: a thread queue's core for its workers, a manual
+// queue's state while it drains.
+thread_local const void* currentQueue = nullptr;
+
+// Marks the calling thread as running blocks of one queue while it lives; queues drained inside
+// a block of another nest.
+class RunningOn {
+public:
+    explicit RunningOn(const void* queue) : outer_(std::exchange(currentQueue, queue)) {}
+    ~RunningOn() { currentQueue = outer_; }
+    RunningOn(const RunningOn&) = delete;
+    RunningOn& operator=(const RunningOn&) = delete;
+
+private:
+    const void* outer_;
+};
+
 std::mutex violationMutex;
 MainThreadViolationHandler violationHandler = [](const char* what) {
 #ifndef NDEBUG
-    qFatal("Velvane: %s ran off the main thread", what);
+    qFatal("Velvane: %s ran off its thread", what);
 #else
     (void)what;
 #endif
 };
+
+void reportViolation(const char* what) {
+    MainThreadViolationHandler handler;
+    {
+        std::lock_guard lock(violationMutex);
+        handler = violationHandler;
+    }
+    if (handler) handler(what);
+}
 
 }  // namespace
 
@@ -130,6 +156,7 @@ struct ThreadQueue::Core {
         // The kernel allows 15 characters for a thread name.
         pthread_setname_np(pthread_self(), label.substr(0, 15).c_str());
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+        const RunningOn running(this);
 
         std::unique_lock lock(mutex);
         while (!stopping) {
@@ -200,6 +227,8 @@ void ThreadQueue::asyncAt(DispatchTime deadline, DispatchBlock block) {
 
 DispatchTime ThreadQueue::now() const { return std::chrono::steady_clock::now(); }
 
+bool ThreadQueue::isCurrent() const { return currentQueue == core_.get(); }
+
 const std::string& ThreadQueue::label() const { return core_->label; }
 
 GlobalQueue::GlobalQueue() : ThreadQueue("Velvane.global", 4, QualityOfService::userInitiated) {}
@@ -266,6 +295,8 @@ bool MainQueue::isClosed() const { return mainQueueClosed.load(); }
 
 DispatchTime MainQueue::now() const { return std::chrono::steady_clock::now(); }
 
+bool MainQueue::isCurrent() const { return isMainThread(); }
+
 // ---- ManualQueue ----
 
 struct ManualQueue::State {
@@ -309,7 +340,10 @@ std::size_t ManualQueue::drain() {
             block = state_->schedule.popReady();
         }
         if (!block) return ran;
-        (*block)();
+        {
+            const RunningOn running(state_.get());
+            (*block)();
+        }
         ++ran;
     }
 }
@@ -328,6 +362,8 @@ void ManualQueue::advance(double seconds) {
     }
     drain();
 }
+
+bool ManualQueue::isCurrent() const { return currentQueue == state_.get(); }
 
 std::size_t ManualQueue::pendingCount() const {
     std::lock_guard lock(state_->mutex);
@@ -423,13 +459,11 @@ bool isMainThread() {
 }
 
 void assertMainThread(const char* what) {
-    if (isMainThread()) return;
-    MainThreadViolationHandler handler;
-    {
-        std::lock_guard lock(violationMutex);
-        handler = violationHandler;
-    }
-    if (handler) handler(what);
+    if (!isMainThread()) reportViolation(what);
+}
+
+void assertOnQueue(const DispatchQueue& queue, const char* what) {
+    if (!queue.isCurrent()) reportViolation(what);
 }
 
 MainThreadViolationHandler setMainThreadViolationHandler(MainThreadViolationHandler handler) {
