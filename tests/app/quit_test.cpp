@@ -13,7 +13,9 @@
 #include "app/AppDelegate.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SystemServices.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/LinuxMachine.h"
 #include "platform/desktop/Desktop.h"
 #include "preferences/PreferencesStore.h"
 #include "shell/StatusBarController.h"
@@ -36,6 +38,15 @@ int samplerThreads() {
 // while the application ends. Returns the exit status the program would end with, after every
 // object of the run has been destroyed.
 int runUntilQuit() {
+    platform::useSystemServices({.machine = platform::linuxMachine,
+                                 .standardUserDefaults = []() -> platform::UserDefaults& {
+                                     static platform::InMemoryUserDefaults defaults;
+                                     return defaults;
+                                 },
+                                 .notificationCenter = []() -> platform::NotificationCenter& {
+                                     static platform::InMemoryNotificationCenter center;
+                                     return center;
+                                 }});
     int status = 0;
     {
         platform::QtApplication application;
