@@ -24,8 +24,10 @@
 #include "dashboard/gauges/WidgetRingView.h"
 #include "platform/Machine.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SystemServices.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/linux/LinuxMachine.h"
 #include "shell/PassthroughHostingView.h"
 #include "ui/HostingView.h"
 #include "ui/LivePresenter.h"
@@ -91,6 +93,8 @@ View sectionGauges(const SystemSnapshot& s) {
 }
 
 struct DashboardScene {
+    explicit DashboardScene(bool withGauges) : withGauges(withGauges) { setUp(); }
+    bool withGauges;
     platform::InMemoryMachine machine;
     platform::ManualQueue samplerQueue;
     platform::InMemoryUserDefaults defaults;
@@ -102,12 +106,13 @@ struct DashboardScene {
     HostingView host{VStack({.spacing = 0},
                             {View(dashboard::MenuRootView{.sampler = sampler}).environment(dashboard::preferencesKey, &prefs),
                              Computed([this] {
+                                 if (!withGauges) return EmptyView();
                                  return sectionGauges(sampler->snapshot.value().value_or(snapshotOfSecond(0)));
                              })})};
     LivePresenter* presenter = nullptr;
     PaintCounter paints;
 
-    DashboardScene() {
+    void setUp() {
         prefs.setIsSmartAutoExpandEnabled(false);
         sampler->snapshot.set(snapshotOfSecond(0));
         auto live = std::make_unique<LivePresenter>(host, clock);
@@ -128,8 +133,11 @@ struct DashboardScene {
 };
 
 void BM_OpenDashboard(benchmark::State& state) {
-    const bool figuresChange = state.range(0) != 0;
-    DashboardScene scene;
+    // 0: the root alone, its section's panels not there yet; 1: with the section's gauges, the
+    // figures steady; 2: the gauges with new figures every second.
+    const auto scenario = state.range(0);
+    const bool figuresChange = scenario == 2;
+    DashboardScene scene(scenario != 0);
     const LivePresenter::FrameCounts before = scene.presenter->frameCounts();
     double cpu = 0.0;
     int frame = 0;
@@ -156,7 +164,7 @@ void BM_OpenDashboard(benchmark::State& state) {
     state.counters["height_pt"] = scene.host.renderTree().size().height();
     state.counters["device_pixel_ratio"] = scene.host.devicePixelRatioF();
 }
-BENCHMARK(BM_OpenDashboard)->ArgName("figures_change")->Arg(0)->Arg(1)->Iterations(frames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenDashboard)->ArgName("scene")->Arg(0)->Arg(1)->Arg(2)->Iterations(frames)->Unit(benchmark::kMicrosecond);
 
 // The tray's figures, written and drawn once a second; the frames between draw nothing.
 void BM_FiguresViewAlone(benchmark::State& state) {
@@ -190,6 +198,16 @@ int main(int argc, char** argv) {
     // The pixel density of a HiDPI screen.
     if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);
+    // This machine, for Low Power Mode; preferences and notifications stay in memory.
+    platform::useSystemServices({.machine = platform::linuxMachine,
+                                 .standardUserDefaults = []() -> platform::UserDefaults& {
+                                     static platform::InMemoryUserDefaults defaults;
+                                     return defaults;
+                                 },
+                                 .notificationCenter = []() -> platform::NotificationCenter& {
+                                     static platform::InMemoryNotificationCenter center;
+                                     return center;
+                                 }});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
