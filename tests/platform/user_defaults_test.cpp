@@ -16,6 +16,8 @@
 
 #include "platform/UserDefaults.h"
 
+using namespace std::string_literals;
+
 namespace velvane::platform {
 namespace {
 
@@ -150,7 +152,8 @@ TEST(UserDefaults, HandEditedFileValuesReadByTheirText) {
 TEST(UserDefaults, AnUnreadableFileReadsAsEmptyAndIsKeptAside) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Velvane.conf");
-    const std::string garbage("\x00\xff\x13[General\ntemperatureUnit=fahrenheit\n[[[\x7f", 46);
+    // The literal's own length, with its leading NUL: a count written by hand read past its end.
+    const std::string garbage = "\x00\xff\x13[General\ntemperatureUnit=fahrenheit\n[[[\x7f"s;
     writeFile(path, garbage);
 
     testing::internal::CaptureStderr();
