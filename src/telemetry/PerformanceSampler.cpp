@@ -1,9 +1,9 @@
 #include "telemetry/PerformanceSampler.h"
 
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
+#include "platform/Console.h"
 #include "platform/ReadingInstant.h"
 #include "preferences/PreferencesStore.h"
 
@@ -363,8 +363,7 @@ void PerformanceSampler::sendNotification(const std::string& title, const std::s
     request.repeats = false;
     notificationCenter_.add(std::move(request), [](std::optional<std::string> error) {
         if (!error) return;
-        std::printf("Velvane: Failed to deliver notification - %s\n", error->c_str());
-        std::fflush(stdout);
+        platform::consoleLine("Velvane: Failed to deliver notification - " + *error);
     });
 }
 
