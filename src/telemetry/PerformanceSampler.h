@@ -87,6 +87,11 @@ public:
     // Main thread.
     void start();
 
+    // Ends the sampling for good, as the program ends: the timer stops, a tick that is running is
+    // waited for, no later one starts, and visibility changes are no longer handed to the queue.
+    // Main thread.
+    void stop();
+
     // One sample. Runs only on the sampler's queue.
     void tick();
 
@@ -160,6 +165,7 @@ private:
     platform::DispatchQueue& mainQueue_;
     const platform::Clock& clock_;
     std::unique_ptr<platform::DispatchTimer> timer_;  // main thread
+    bool stopped_ = false;                             // main thread
 
     QueueState onQueue_;
 };
