@@ -5,6 +5,8 @@
 #include "shell/MenuBarStatsView.h"
 #include "ui/TextMeasurer.h"
 
+#include <deque>
+
 namespace velvane {
 
 // Hosts the figures view over the status button. It draws the figures and nothing else (no
@@ -22,6 +24,9 @@ public:
 
     // The figures laid out in the view's bounds as they are now.
     ui::RenderTree renderTree() const;
+    // The width the figures need as they are now: both columns with the spacing between them and
+    // the padding around them, at the view's height.
+    double fittingWidth() const;
     // The scheme the figures are drawn in: the appearance of the bar they sit in.
     ui::ColorScheme colorScheme() const;
 
@@ -29,8 +34,9 @@ protected:
     void draw(QPainter& painter) const override;
 
 private:
-    // The figures as last drawn. They are drawn again every second, mostly with the same texts:
-    // the picture is laid out and painted anew only when something in it differs.
+    // The figures as drawn. They are drawn again every second, mostly with the same texts or
+    // with texts shown a moment ago (an idle machine's load moves between a few percent): a
+    // picture is laid out and painted anew only when none of the last few drawn matches.
     struct Picture {
         QString cpuText;
         QString ramText;
@@ -39,11 +45,12 @@ private:
         qreal scale = 0;
         QImage image;
     };
+    static constexpr std::size_t keptPictures = 8;
 
     MenuBarStatsView rootView_;
     const ui::TextMeasurer* measurer_;
     platform::AnyCancellable modelChanges_;
-    mutable Picture picture_;
+    mutable std::deque<Picture> pictures_;
 };
 
 }  // namespace velvane
