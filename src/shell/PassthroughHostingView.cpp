@@ -3,8 +3,6 @@
 #include "ui/Layout.h"
 #include "ui/Renderer.h"
 
-#include <algorithm>
-
 namespace velvane {
 
 PassthroughHostingView::PassthroughHostingView(MenuBarStatsView rootView, const ui::TextMeasurer* measurer)
@@ -44,27 +42,33 @@ ui::RenderTree PassthroughHostingView::renderTree() const {
 }
 
 double PassthroughHostingView::fittingWidth() const {
-    const ui::RenderTree ideal = ui::layout(rootView_.body(), {std::nullopt, bounds().height()}, layoutOptions(measurer_, colorScheme()));
-    return ideal.root().frame.width();
+    const QString cpuText = rootView_.cpuFigureText(), ramText = rootView_.ramFigureText();
+    const double height = bounds().height();
+    const auto same = [&](const Width& known) {
+        return known.cpuText == cpuText && known.ramText == ramText && known.height == height;
+    };
+    return widths_
+        .find(same,
+              [&] {
+                  const ui::RenderTree ideal =
+                      ui::layout(rootView_.body(), {std::nullopt, height}, layoutOptions(measurer_, colorScheme()));
+                  return Width{cpuText, ramText, height, ideal.root().frame.width()};
+              })
+        .width;
 }
 
 void PassthroughHostingView::draw(QPainter& painter) const {
-    Picture wanted{rootView_.cpuFigureText(), rootView_.ramFigureText(), bounds().size(),
-                   colorScheme(), painter.device()->devicePixelRatioF(), {}};
-    const auto same = [&wanted](const Picture& drawn) {
-        return drawn.cpuText == wanted.cpuText && drawn.ramText == wanted.ramText && drawn.size == wanted.size &&
-               drawn.scheme == wanted.scheme && drawn.scale == wanted.scale;
+    const QString cpuText = rootView_.cpuFigureText(), ramText = rootView_.ramFigureText();
+    const QSizeF size = bounds().size();
+    const ui::ColorScheme scheme = colorScheme();
+    const qreal scale = painter.device()->devicePixelRatioF();
+    const auto same = [&](const Picture& drawn) {
+        return drawn.cpuText == cpuText && drawn.ramText == ramText && drawn.size == size && drawn.scheme == scheme &&
+               drawn.scale == scale;
     };
-    auto found = std::find_if(pictures_.begin(), pictures_.end(), same);
-    if (found == pictures_.end()) {
-        wanted.image = ui::renderToImage(renderTree(), wanted.scale);
-        if (pictures_.size() == keptPictures) pictures_.pop_back();
-        pictures_.push_front(std::move(wanted));
-    } else if (found != pictures_.begin()) {
-        // The most recent first, so that the least recent is the one let go.
-        std::rotate(pictures_.begin(), found, std::next(found));
-    }
-    painter.drawImage(QRectF(QPointF(), pictures_.front().size), pictures_.front().image);
+    const Picture& picture = pictures_.find(
+        same, [&] { return Picture{cpuText, ramText, size, scheme, scale, ui::renderToImage(renderTree(), scale)}; });
+    painter.drawImage(QRectF(QPointF(), picture.size), picture.image);
 }
 
 }  // namespace velvane

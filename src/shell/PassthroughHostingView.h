@@ -5,6 +5,7 @@
 #include "shell/MenuBarStatsView.h"
 #include "ui/TextMeasurer.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace velvane {
@@ -34,9 +35,30 @@ protected:
     void draw(QPainter& painter) const override;
 
 private:
-    // The figures as drawn. They are drawn again every second, mostly with the same texts or
-    // with texts shown a moment ago (an idle machine's load moves between a few percent): a
-    // picture is laid out and painted anew only when none of the last few drawn matches.
+    // The last few of something made from the figures, most recent first: the figures are
+    // drawn every second, mostly with the same texts or with texts shown a moment ago (an idle
+    // machine's load moves between a few percent), so they are laid out and painted anew only
+    // when none of the last few matches.
+    template <class Entry>
+    class Recent {
+    public:
+        template <class Matches, class Make>
+        const Entry& find(Matches matches, Make make) {
+            auto found = std::find_if(entries_.begin(), entries_.end(), matches);
+            if (found == entries_.end()) {
+                if (entries_.size() == kept) entries_.pop_back();
+                entries_.push_front(make());
+            } else if (found != entries_.begin()) {
+                // The least recent is the one let go.
+                std::rotate(entries_.begin(), found, std::next(found));
+            }
+            return entries_.front();
+        }
+
+    private:
+        static constexpr std::size_t kept = 8;
+        std::deque<Entry> entries_;
+    };
     struct Picture {
         QString cpuText;
         QString ramText;
@@ -45,12 +67,18 @@ private:
         qreal scale = 0;
         QImage image;
     };
-    static constexpr std::size_t keptPictures = 8;
+    struct Width {
+        QString cpuText;
+        QString ramText;
+        double height = 0;
+        double width = 0;
+    };
 
     MenuBarStatsView rootView_;
     const ui::TextMeasurer* measurer_;
     platform::AnyCancellable modelChanges_;
-    mutable std::deque<Picture> pictures_;
+    mutable Recent<Picture> pictures_;
+    mutable Recent<Width> widths_;
 };
 
 }  // namespace velvane

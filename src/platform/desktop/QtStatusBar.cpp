@@ -33,8 +33,14 @@ public:
     void present(const StatusItem& item) override {
         const double scale = slot_ ? slot_->devicePixelRatioF() : qApp->devicePixelRatio();
         // The figures are drawn every second but often look the same: the tray is told only of
-        // a new picture. It keeps one icon, whose picture changes in place.
-        if (icon_.setPicture(item.render(scale))) tray_.setIcon(icon_.icon());
+        // a new picture. It keeps one icon, whose picture changes in place. The item is drawn
+        // into the one of two pictures that the icon does not show, so it is never copied.
+        QImage& next = pictures_[nextPicture_];
+        item.render(next, scale);
+        if (icon_.setPicture(next)) {
+            tray_.setIcon(icon_.icon());
+            nextPicture_ = 1 - nextPicture_;
+        }
         tray_.setContextMenu(item.menu());
         if (!tray_.isVisible()) show();
         if (slot_) requestSlotLength(item.resolvedLength());
@@ -92,6 +98,8 @@ private:
     QSystemTrayIcon tray_;
     QPointer<QWidget> slot_;
     PictureIcon icon_;
+    QImage pictures_[2];
+    int nextPicture_ = 0;
 };
 
 }  // namespace
