@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench install clean
 
 all: build
 
@@ -24,6 +24,11 @@ run: build
 # their timing-bound steps can miss, so a failed test gets one more run before it counts.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 --repeat until-pass:2 -j $(JOBS)
+
+# Installs under PREFIX (default /usr/local): the program, its desktop entry and its icons.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done

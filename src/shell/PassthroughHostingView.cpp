@@ -38,7 +38,7 @@ ui::LayoutOptions layoutOptions(const ui::TextMeasurer* measurer, ui::ColorSchem
 }  // namespace
 
 ui::RenderTree PassthroughHostingView::renderTree() const {
-    return ui::layoutIn(rootView_.body(), bounds().size(), layoutOptions(measurer_, colorScheme()));
+    return ui::layoutIn(rootView_, bounds().size(), layoutOptions(measurer_, colorScheme()));
 }
 
 double PassthroughHostingView::fittingWidth() const {
@@ -51,7 +51,7 @@ double PassthroughHostingView::fittingWidth() const {
         .find(same,
               [&] {
                   const ui::RenderTree ideal =
-                      ui::layout(rootView_.body(), {std::nullopt, height}, layoutOptions(measurer_, colorScheme()));
+                      ui::layout(rootView_, {std::nullopt, height}, layoutOptions(measurer_, colorScheme()));
                   return Width{cpuText, ramText, height, ideal.root().frame.width()};
               })
         .width;
