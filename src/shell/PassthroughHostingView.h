@@ -35,11 +35,11 @@ protected:
     void draw(QPainter& painter) const override;
 
 private:
-    // The last few of something made from the figures, most recent first: the figures are
-    // drawn every second, mostly with the same texts or with texts shown a moment ago (an idle
-    // machine's load moves between a few percent), so they are laid out and painted anew only
-    // when none of the last few matches.
-    template <class Entry>
+    // The last `kept` of something made from the figures, most recent first: the figures are
+    // drawn every second, mostly with the same texts or with texts shown a moment ago (a
+    // machine's load moves within a band of a few dozen percent), so they are laid out anew
+    // only when none of those matches.
+    template <class Entry, std::size_t kept>
     class Recent {
     public:
         template <class Matches, class Make>
@@ -56,7 +56,6 @@ private:
         }
 
     private:
-        static constexpr std::size_t kept = 8;
         std::deque<Entry> entries_;
     };
     struct Picture {
@@ -77,8 +76,9 @@ private:
     MenuBarStatsView rootView_;
     const ui::TextMeasurer* measurer_;
     platform::AnyCancellable modelChanges_;
-    mutable Recent<Picture> pictures_;
-    mutable Recent<Width> widths_;
+    // Pictures are a few kilobytes each; widths take next to nothing.
+    mutable Recent<Picture, 16> pictures_;
+    mutable Recent<Width, 128> widths_;
 };
 
 }  // namespace velvane
