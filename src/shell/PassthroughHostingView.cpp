@@ -42,19 +42,18 @@ ui::RenderTree PassthroughHostingView::renderTree() const {
 }
 
 double PassthroughHostingView::fittingWidth() const {
-    const QString cpuText = rootView_.cpuFigureText(), ramText = rootView_.ramFigureText();
     const double height = bounds().height();
-    const auto same = [&](const Width& known) {
-        return known.cpuText == cpuText && known.ramText == ramText && known.height == height;
-    };
-    return widths_
-        .find(same,
-              [&] {
-                  const ui::RenderTree ideal =
-                      ui::layout(rootView_, {std::nullopt, height}, layoutOptions(measurer_, colorScheme()));
-                  return Width{cpuText, ramText, height, ideal.root().frame.width()};
-              })
-        .width;
+    if (height != widthsHeight_ || widths_.size() >= keptWidths) {
+        widths_.clear();
+        widthsHeight_ = height;
+    }
+    const QString texts = rootView_.cpuFigureText() + u'\n' + rootView_.ramFigureText();
+    auto [known, isNew] = widths_.try_emplace(texts, 0);
+    if (isNew) {
+        const ui::RenderTree ideal = ui::layout(rootView_, {std::nullopt, height}, layoutOptions(measurer_, colorScheme()));
+        known->second = ideal.root().frame.width();
+    }
+    return known->second;
 }
 
 void PassthroughHostingView::draw(QPainter& painter) const {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 namespace velvane {
 
@@ -35,10 +36,10 @@ protected:
     void draw(QPainter& painter) const override;
 
 private:
-    // The last `kept` of something made from the figures, most recent first: the figures are
-    // drawn every second, mostly with the same texts or with texts shown a moment ago (a
-    // machine's load moves within a band of a few dozen percent), so they are laid out anew
-    // only when none of those matches.
+    // The last `kept` pictures of the figures, most recent first: the figures are drawn every
+    // second, mostly with the same texts or with texts shown a moment ago (an idle machine's
+    // load moves between a few percent), so they are laid out and painted anew only when none
+    // of those matches.
     template <class Entry, std::size_t kept>
     class Recent {
     public:
@@ -66,19 +67,17 @@ private:
         qreal scale = 0;
         QImage image;
     };
-    struct Width {
-        QString cpuText;
-        QString ramText;
-        double height = 0;
-        double width = 0;
-    };
 
     MenuBarStatsView rootView_;
     const ui::TextMeasurer* measurer_;
     platform::AnyCancellable modelChanges_;
-    // Pictures are a few kilobytes each; widths take next to nothing.
     mutable Recent<Picture, 16> pictures_;
-    mutable Recent<Width, 128> widths_;
+    // The width each pair of texts needs, at the height it was laid out for. Widths take next to
+    // nothing, so many are kept: a busy machine moves through hundreds of pairs. Forgotten all at
+    // once when there are too many.
+    static constexpr std::size_t keptWidths = 2048;
+    mutable double widthsHeight_ = 0;
+    mutable std::unordered_map<QString, double> widths_;
 };
 
 }  // namespace velvane
