@@ -199,15 +199,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);
     // This machine, for Low Power Mode; preferences and notifications stay in memory.
-    platform::useSystemServices({.machine = platform::linuxMachine,
-                                 .standardUserDefaults = []() -> platform::UserDefaults& {
-                                     static platform::InMemoryUserDefaults defaults;
-                                     return defaults;
-                                 },
-                                 .notificationCenter = []() -> platform::NotificationCenter& {
-                                     static platform::InMemoryNotificationCenter center;
-                                     return center;
-                                 }});
+    platform::useSystemServices(platform::machineWithServicesInMemory(platform::linuxMachine));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

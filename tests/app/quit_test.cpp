@@ -38,15 +38,7 @@ int samplerThreads() {
 // while the application ends. Returns the exit status the program would end with, after every
 // object of the run has been destroyed.
 int runUntilQuit() {
-    platform::useSystemServices({.machine = platform::linuxMachine,
-                                 .standardUserDefaults = []() -> platform::UserDefaults& {
-                                     static platform::InMemoryUserDefaults defaults;
-                                     return defaults;
-                                 },
-                                 .notificationCenter = []() -> platform::NotificationCenter& {
-                                     static platform::InMemoryNotificationCenter center;
-                                     return center;
-                                 }});
+    platform::useSystemServices(platform::machineWithServicesInMemory(platform::linuxMachine));
     int status = 0;
     {
         platform::QtApplication application;
