@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 #include "platform/desktop/DesktopSession.h"
 #include "platform/desktop/FreedesktopNotificationCenter.h"
+#include "platform/desktop/PowerProfiles.h"
 #include "platform/desktop/SettingsUserDefaults.h"
 #include "platform/linux/LinuxMachine.h"
 #include "resources/Artwork.h"
@@ -19,7 +20,7 @@
 namespace velvane {
 
 int VelvaneApp::main(int argc, char** argv) {
-    platform::useSystemServices({.machine = platform::linuxMachine,
+    platform::useSystemServices({.machine = platform::withPowerProfiles<platform::linuxMachine>,
                                  .standardUserDefaults = platform::standardSettingsUserDefaults,
                                  .notificationCenter = platform::sessionBusNotificationCenter});
     if (const auto reason = platform::desktopUnavailableReason()) {
