@@ -1,8 +1,9 @@
 // Draws the dashboard of this machine into a PNG, to look at without a tray:
 //
-//   velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery]
+//   velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery] [--machine FIXTURE]
 //
-// It samples the machine with the dashboard shown for a few seconds (full ticks), lets the
+// With --machine it reads another machine's files instead of this one's: a fixture tree under
+// tests/fixtures by its name (laptop has a battery) or any folder laid out as / is. It samples the machine with the dashboard shown for a few seconds (full ticks), lets the
 // appearance and the gauges' sweeps settle, and draws the dashboard at 2x on the background of
 // a popover. The preferences are in-memory ones with smart auto-expand off, so the given section
 // (default cpu) opens; the user's settings are neither read nor written.
@@ -12,7 +13,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <QFileInfo>
+
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "dashboard/DashboardEnvironment.h"
@@ -20,6 +24,7 @@
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/SystemServices.h"
+#include "platform/desktop/PowerProfiles.h"
 #include "platform/linux/LinuxMachine.h"
 #include "platform/UserDefaults.h"
 #include "preferences/PreferencesStore.h"
@@ -36,8 +41,20 @@ constexpr double sampleSeconds = 4.0;
 constexpr double pixelRatio = 2.0;
 
 int usage() {
-    platform::consoleLine("usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery]");
+    platform::consoleLine("usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery] [--machine FIXTURE]");
     return 2;
+}
+
+// The machine read from a fixture tree, when one is given.
+std::unique_ptr<platform::LinuxMachine> fixtureMachine;
+const platform::Machine& theFixtureMachine() { return fixtureMachine->machine(); }
+
+// The folder of a fixture given by its name or its path; empty when there is none.
+std::string fixtureRoot(const std::string& given) {
+    for (const QString& candidate : {QString::fromLocal8Bit(given.c_str()),
+                                     QStringLiteral(VELVANE_FIXTURES_DIR "/") + QString::fromLocal8Bit(given.c_str())})
+        if (QFileInfo(candidate + QStringLiteral("/proc")).isDir()) return candidate.toStdString();
+    return {};
 }
 
 void runEventLoopFor(double seconds) {
@@ -51,9 +68,6 @@ void runEventLoopFor(double seconds) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The dashboard's preferences and notifications stay in memory: drawing it touches nothing of the user's.
-    platform::useSystemServices(platform::machineWithServicesInMemory(platform::linuxMachine));
-
     QString file;
     bool dark = false;
     std::string section = "cpu";
@@ -61,10 +75,18 @@ int main(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--dark") dark = true;
         else if (argument == "--section" && i + 1 < argc) section = argv[++i];
+        else if (argument == "--machine" && i + 1 < argc) {
+            const std::string root = fixtureRoot(argv[++i]);
+            if (root.empty()) return usage();
+            fixtureMachine = std::make_unique<platform::LinuxMachine>(root);
+        }
         else if (!argument.empty() && argument[0] != '-' && file.isEmpty()) file = QString::fromLocal8Bit(argv[i]);
         else return usage();
     }
     if (file.isEmpty() || !dashboard::MenuRootView::section(section)) return usage();
+    // The dashboard's preferences and notifications stay in memory: drawing it touches nothing of the user's.
+    platform::useSystemServices(platform::machineWithServicesInMemory(
+        fixtureMachine ? theFixtureMachine : platform::withPowerProfiles<platform::linuxMachine>));
 
     platform::UserDefaults& defaults = platform::standardUserDefaults();
     PreferencesStore& prefs = PreferencesStore::shared();
