@@ -2,28 +2,49 @@
 
 #include "app/AppDelegate.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/Console.h"
 #include "platform/desktop/DesktopSession.h"
+#include "platform/desktop/SessionLifetime.h"
 #include "resources/Artwork.h"
 #include "resources/AssetCatalog.h"
 
 #include <QApplication>
 
 #include <chrono>
+#include <optional>
 #include <cstdio>
+#include <cstdlib>
 
 namespace velvane {
 
 int VelvaneApp::main(int argc, char** argv) {
+    platform::preferX11Platform();
     if (const auto reason = platform::desktopUnavailableReason()) {
         std::fprintf(stderr, "Velvane: %s\n", reason->c_str());
         return 1;
     }
+    const char* display = std::getenv("DISPLAY");
+    const platform::SessionLock sessionLock(display ? display : "");
+    if (sessionLock.isHeldElsewhere()) {
+        platform::consoleLine("Velvane is already running");
+        return 0;
+    }
+    auto platformStart = std::make_optional<platform::PlatformStartGuard>();
     QApplication application(argc, argv);
+    platformStart.reset();
+    // Set once the application object is there; until then a signal ends the tray wait.
+    platform::Application* running = nullptr;
+    const platform::TerminationSignals terminationSignals([&running] {
+        if (running) running->terminate();
+        else QCoreApplication::quit();
+    });
     QApplication::setApplicationName(QStringLiteral("Velvane"));
     QApplication::setDesktopFileName(QStringLiteral("velvane"));
     QApplication::setWindowIcon(resources::applicationIcon());
 
-    if (!platform::waitForStatusBar(std::chrono::seconds(trayWaitSeconds))) {
+    const bool trayRuns = platform::waitForStatusBar(std::chrono::seconds(trayWaitSeconds));
+    if (terminationSignals.received()) return 0;
+    if (!trayRuns) {
         std::fprintf(stderr,
                      "Velvane: no system tray appeared within %d seconds; start a panel with a "
                      "notification area (system tray), then start Velvane again\n",
@@ -36,6 +57,7 @@ int VelvaneApp::main(int argc, char** argv) {
     AppDelegate delegate(desktop.application, platform::MainQueue::shared(),
                          [&desktop] { return StatusBarController::make(desktop.desktop()); });
     desktop.application.setDelegate(&delegate);
+    running = &desktop.application;
     return desktop.application.run();
 }
 
