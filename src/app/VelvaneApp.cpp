@@ -32,11 +32,12 @@ int VelvaneApp::main(int argc, char** argv) {
     auto platformStart = std::make_optional<platform::PlatformStartGuard>();
     QApplication application(argc, argv);
     platformStart.reset();
-    // Set once the application object is there; until then a signal ends the tray wait.
+    // Set once the application object is there; until then a signal ends the tray wait (quit()
+    // ends only the main loop, exit() every loop that runs).
     platform::Application* running = nullptr;
     const platform::TerminationSignals terminationSignals([&running] {
         if (running) running->terminate();
-        else QCoreApplication::quit();
+        else QCoreApplication::exit(0);
     });
     QApplication::setApplicationName(QStringLiteral("Velvane"));
     QApplication::setDesktopFileName(QStringLiteral("velvane"));

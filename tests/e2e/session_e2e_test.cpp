@@ -83,6 +83,21 @@ TEST_F(SessionTest, EachTerminationSignalEndsTheProgramAsQuitDoes) {
     }
 }
 
+TEST(SessionWithoutTrayTest, ASignalWhileWaitingForATrayEndsQuietly) {
+    VirtualDesktop desktop(false);
+    if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
+    PrivateSessionBus bus;
+    VelvaneProcess velvane;
+    velvane.start(desktop.display(), bus.address());
+    processEventsUntil([] { return false; }, 2s);  // waiting for a tray by now
+    ASSERT_TRUE(velvane.isRunning());
+    velvane.signal(SIGTERM);
+    ASSERT_TRUE(velvane.waitForExit(20s));
+    EXPECT_EQ(velvane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velvane.exitCode(), 0);
+    EXPECT_FALSE(velvane.standardError().contains(QLatin1String("no system tray"))) << velvane.standardError().toStdString();
+}
+
 TEST_F(SessionTest, AKilledVelvaneLeavesNoLockBehind) {
     VelvaneProcess killed;
     ASSERT_TRUE(startAndDock(killed));
