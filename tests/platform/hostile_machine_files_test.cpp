@@ -4,23 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <future>
 
 #include "platform/linux/LinuxMountedVolumes.h"
 #include "platform/linux/LinuxRegistry.h"
 #include "platform/linux/LinuxSysctl.h"
 #include "platform/linux/SystemFiles.h"
+#include "support/FifoWatchdog.h"
 #include "support/FixtureTree.h"
 
 namespace velvane::platform {
 namespace {
 
-using namespace std::chrono_literals;
 using namespace system_files;
 
 void makeFifo(const test::FixtureTree& tree, const std::string& absolute) {
@@ -28,29 +24,18 @@ void makeFifo(const test::FixtureTree& tree, const std::string& absolute) {
     ASSERT_EQ(::mkfifo(tree.path(absolute).c_str(), 0600), 0) << absolute;
 }
 
-// Runs `read` on a thread of its own and returns whether it ended within `limit`. A read stuck
-// in a FIFO's open() is let go by opening the FIFO for writing, so that a failing test ends.
-template <class Read>
-bool endsWithoutAWriter(const std::string& fifo, Read read) {
-    auto reading = std::async(std::launch::async, read);
-    const bool ended = reading.wait_for(10s) == std::future_status::ready;
-    while (reading.wait_for(10ms) != std::future_status::ready) {
-        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (writer >= 0) ::close(writer);
-    }
-    return ended;
-}
-
 TEST(HostileFiles, OnlyRegularFilesAreReadAndNoneWaitsForAWriter) {
     test::FixtureTree tree;
     makeFifo(tree, "/fifo");
     tree.write("/folder/file", "1\n");
     const std::string fifo = tree.path("/fifo");
-    EXPECT_TRUE(endsWithoutAWriter(fifo, [&] {
+    {
+        const test::FifoWatchdog watchdog(fifo);
         EXPECT_EQ(readFile(fifo), std::nullopt);
         EXPECT_EQ(readText(fifo), std::nullopt);
         EXPECT_EQ(readInteger(fifo), std::nullopt);
-    }));
+        EXPECT_FALSE(watchdog.hadToLetGo()) << "a read waited for a writer";
+    }
     EXPECT_EQ(readFile(tree.path("/folder")), std::nullopt) << "a directory";
     EXPECT_EQ(readFile("/dev/zero", 4096), std::nullopt) << "a device that never ends";
 }
@@ -62,9 +47,11 @@ TEST(HostileFiles, AFifoAtABatteryAttributeReadsAsAMissingAttribute) {
     makeFifo(tree, attribute);
     const LinuxRegistry registry(tree.root());
     std::optional<std::vector<RegistryDictionary>> withFifo;
-    EXPECT_TRUE(endsWithoutAWriter(tree.path(attribute), [&] {
+    {
+        const test::FifoWatchdog watchdog(tree.path(attribute));
         withFifo = registry.matchingServices("AppleSmartBattery");
-    }));
+        EXPECT_FALSE(watchdog.hadToLetGo()) << "a read waited for a writer";
+    }
     tree.remove(attribute);
     EXPECT_EQ(withFifo, registry.matchingServices("AppleSmartBattery"));
 }

@@ -8,21 +8,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <memory>
 
 #include "platform/UserDefaults.h"
+#include "support/FifoWatchdog.h"
 
 namespace velvane::platform {
 namespace {
-
-using namespace std::chrono_literals;
 
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
@@ -49,25 +43,14 @@ TEST(SettingsFileSafety, AFifoIsSetAsideWithoutWaitingForAWriter) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Velvane.ini");
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    // Opened on the main thread, as the program does; a watchdog lets a stuck open() go after a
-    // while by opening the FIFO for writing, so that a failing test ends.
-    std::atomic<bool> opened{false}, letGo{false};
-    std::thread watchdog([&] {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!opened) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (writer >= 0) ::close(writer);
-                letGo = true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-    });
     std::unique_ptr<SettingsUserDefaults> defaults;
-    const std::string console = open(path, defaults);
-    opened = true;
-    watchdog.join();
-    EXPECT_FALSE(letGo) << "the domain waited in open() for a writer";
+    std::string console;
+    {
+        // On the main thread, as the program opens it.
+        const test::FifoWatchdog watchdog(QFile::encodeName(path).toStdString());
+        console = open(path, defaults);
+        EXPECT_FALSE(watchdog.hadToLetGo()) << "the domain waited in open() for a writer";
+    }
     ASSERT_TRUE(defaults);
     EXPECT_FALSE(defaults->hasObject("temperatureUnit"));
     struct stat aside {};

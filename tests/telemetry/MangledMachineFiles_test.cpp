@@ -4,18 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <random>
 
 #include "platform/linux/SystemFiles.h"
+#include "support/FifoWatchdog.h"
 #include "support/FixtureTree.h"
 #include "telemetry/SamplerReaders.h"
 
@@ -143,21 +140,17 @@ TEST_P(MangledMachineFiles, NoFileCanCrashOrThrowOutOfAReader) {
 }
 
 // A FIFO where any file of the machine belongs: a reader that waited in its open() for a writer
-// would stall the sampler's thread for good. Each reading runs on a thread of its own; one that
-// has not ended in time is let go by opening the FIFO for writing, so that the test ends.
+// would stall the sampler's thread for good.
 TEST_P(MangledMachineFiles, AFifoInPlaceOfAnyFileStallsNoReader) {
-    using namespace std::chrono_literals;
     test::FixtureTree tree(GetParam());
     for (const auto& file : regularFiles(tree.root())) {
         const auto original = *platform::system_files::readFile(tree.path(file));
-        const std::string fifo = tree.path(file);
         tree.remove(file);
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << file;
-        auto reading = std::async(std::launch::async, [&] { readEverything(tree.root(), file + ": a FIFO"); });
-        EXPECT_EQ(reading.wait_for(10s), std::future_status::ready) << file << ": a reader waits for a writer";
-        while (reading.wait_for(10ms) != std::future_status::ready) {
-            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0) ::close(writer);
+        ASSERT_EQ(::mkfifo(tree.path(file).c_str(), 0600), 0) << file;
+        {
+            const test::FifoWatchdog watchdog(tree.path(file));
+            readEverything(tree.root(), file + ": a FIFO");
+            EXPECT_FALSE(watchdog.hadToLetGo()) << file << ": a reader waited for a writer";
         }
         tree.write(file, original);
     }
