@@ -1,5 +1,7 @@
 #include "preferences/PreferencesStore.h"
 
+#include "platform/SystemServices.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>

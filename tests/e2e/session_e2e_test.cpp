@@ -10,7 +10,7 @@
 #include <chrono>
 
 #include "VirtualDesktop.h"
-#include "support/PrivateSessionBus.h"
+#include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
 
 namespace velvane::test {

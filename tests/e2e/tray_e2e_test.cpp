@@ -3,9 +3,9 @@
 #include "platform/desktop/StatusItem.h"
 #include "shell/PassthroughHostingView.h"
 
-#include "support/PrivateSessionBus.h"
+#include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
-#include "support/RecordingNotificationServer.h"
+#include "support/desktop/RecordingNotificationServer.h"
 
 #include <QDir>
 #include <QPainter>

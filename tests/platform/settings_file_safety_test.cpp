@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "platform/UserDefaults.h"
+#include "platform/desktop/SettingsUserDefaults.h"
 #include "support/FifoWatchdog.h"
 
 namespace velvane::platform {

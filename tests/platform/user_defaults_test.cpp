@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/UserDefaults.h"
+#include "platform/desktop/SettingsUserDefaults.h"
 
 namespace velvane::platform {
 namespace {
@@ -192,8 +193,8 @@ TEST(UserDefaults, StandardDomainLivesInTheXdgConfigFolder) {
     ASSERT_FALSE(configHome.isEmpty()) << "tests run with a private XDG_CONFIG_HOME";
     EXPECT_EQ(standardUserDefaultsPath().toStdString(),
               QDir(configHome).filePath("Velvane/Velvane.ini").toStdString());
-    auto& standard = standardUserDefaults();
-    EXPECT_EQ(&standard, &standardUserDefaults());
+    auto& standard = standardSettingsUserDefaults();
+    EXPECT_EQ(&standard, &standardSettingsUserDefaults());
     EXPECT_EQ(dynamic_cast<SettingsUserDefaults&>(standard).filePath().toStdString(),
               standardUserDefaultsPath().toStdString());
 }

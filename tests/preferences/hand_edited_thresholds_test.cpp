@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <limits>
 
-#include "platform/UserDefaults.h"
+#include "platform/desktop/SettingsUserDefaults.h"
 #include "preferences/PreferencesStore.h"
 
 namespace velvane {

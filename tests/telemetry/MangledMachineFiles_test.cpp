@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 
+#include "platform/linux/LinuxMachine.h"
 #include "platform/linux/SystemFiles.h"
 #include "support/FifoWatchdog.h"
 #include "support/FixtureTree.h"

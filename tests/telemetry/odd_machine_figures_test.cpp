@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/linux/LinuxMachine.h"
 #include "support/FixtureTree.h"
 #include "telemetry/SamplerReaders.h"
 

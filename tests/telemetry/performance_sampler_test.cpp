@@ -12,6 +12,7 @@
 
 #include "SamplerHarness.h"
 #include "platform/Machine.h"
+#include "platform/linux/LinuxMachine.h"
 #include "platform/ReadingInstant.h"
 #include "support/FixtureTree.h"
 
@@ -687,7 +688,8 @@ TEST(PerformanceSampler, EachTickReadsTheKernelFilesAfresh) {
     auto sampler = PerformanceSampler::make(
         {linux.machine(), h.clock, h.queue, h.mainQueue, h.preferences, h.notifications});
     const auto tick = [&] {
-        sampler->tick();
+        h.queue.async([&] { sampler->tick(); });
+        h.queue.drain();
         h.mainQueue.drain();
         return sampler->menuBarStats.value();
     };
