@@ -27,10 +27,11 @@ private:
 // open, a file read again gives what its first read in the instant gave.
 std::optional<std::string> readFile(const std::string& path, std::size_t limit = 1 << 20);
 
-// The file's text without surrounding white space and NUL bytes; absent when empty.
+// The file's text (at most 64 KiB) without surrounding white space and NUL bytes; absent when
+// empty.
 std::optional<std::string> readText(const std::string& path);
 
-// The file's one decimal integer (surrounding white space allowed, nothing else).
+// The file's one decimal integer (surrounding white space allowed, nothing else; at most 4 KiB).
 std::optional<std::int64_t> readInteger(const std::string& path);
 
 // A decimal integer making up all of `text`.
