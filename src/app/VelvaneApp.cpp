@@ -16,8 +16,8 @@
 
 #include <chrono>
 #include <optional>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace velvane {
 
@@ -27,7 +27,7 @@ int VelvaneApp::main(int argc, char** argv) {
                                  .notificationCenter = platform::sessionBusNotificationCenter});
     platform::preferX11Platform();
     if (const auto reason = platform::desktopUnavailableReason()) {
-        std::fprintf(stderr, "Velvane: %s\n", reason->c_str());
+        platform::consoleLine("Velvane: " + *reason);
         return 1;
     }
     const char* display = std::getenv("DISPLAY");
@@ -53,10 +53,9 @@ int VelvaneApp::main(int argc, char** argv) {
     const bool trayRuns = platform::waitForStatusBar(std::chrono::seconds(trayWaitSeconds));
     if (terminationSignals.received()) return 0;
     if (!trayRuns) {
-        std::fprintf(stderr,
-                     "Velvane: no system tray appeared within %d seconds; start a panel with a "
-                     "notification area (system tray), then start Velvane again\n",
-                     trayWaitSeconds);
+        platform::consoleLine("Velvane: no system tray appeared within " + std::to_string(trayWaitSeconds) +
+                              " seconds; start a panel with a notification area (system tray), then "
+                              "start Velvane again");
         return 1;
     }
 
