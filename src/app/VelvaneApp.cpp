@@ -40,7 +40,7 @@ int VelvaneApp::main(int argc, char** argv) {
     QApplication application(argc, argv);
     platformStart.reset();
     // Set once the application object is there; until then a signal ends the tray wait (quit()
-    // ends only the main loop, exit() every loop that runs).
+    // acts only inside the main loop, exit() on the wait's loop too).
     platform::Application* running = nullptr;
     const platform::TerminationSignals terminationSignals([&running] {
         if (running) running->terminate();

@@ -15,8 +15,8 @@
 namespace velvane::platform {
 
 // Why a lock file held with flock, rather than a PID file or a well-known name on the session
-// bus: the kernel releases a flock when its holder ends in any way (a crash, SIGKILL, a power
-// cut empties the runtime folder), so no stale lock is ever left to judge; it needs no bus, which
+// bus: the kernel releases a flock when its holder ends in any way (a crash and SIGKILL
+// included), so no stale lock is ever left to judge; it needs no bus, which
 // Velvane can run without and which does not outlive a restart of the bus daemon with its names;
 // and nothing is written, so two starts at the same moment cannot both win.
 SessionLock::SessionLock(const std::string& display) {
