@@ -1,5 +1,6 @@
 #include "shell/PassthroughHostingView.h"
 
+#include "shell/MenuBarStatsSquareView.h"
 #include "ui/Layout.h"
 #include "ui/Renderer.h"
 
@@ -21,6 +22,14 @@ QString PassthroughHostingView::textContent() const {
     return texts.join(u'\n');
 }
 
+QString PassthroughHostingView::title() const {
+    return rootView_.cpuFigureText() + u' ' + rootView_.ramFigureText();
+}
+
+QString PassthroughHostingView::toolTip() const {
+    return QStringLiteral("CPU ") + rootView_.cpuFigureText() + QStringLiteral("\nRAM ") + rootView_.ramFigureText();
+}
+
 ui::ColorScheme PassthroughHostingView::colorScheme() const {
     return effectiveAppearance() == platform::Appearance::dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
 }
@@ -30,7 +39,10 @@ ui::RenderTree PassthroughHostingView::renderTree() const {
     options.measurer = measurer_;
     options.environment = ui::Environment::desktop();
     options.environment.colorScheme = colorScheme();
-    return ui::layoutIn(rootView_.body(), bounds().size(), options);
+    if (bounds().width() >= wideLength) return ui::layoutIn(rootView_.body(), bounds().size(), options);
+    const ui::TextMeasurer& measurer = measurer_ ? *measurer_ : ui::QtTextMeasurer::shared();
+    const MenuBarStatsSquareView square{rootView_.model, bounds().size(), measurer};
+    return ui::layoutIn(square.body(), bounds().size(), options);
 }
 
 void PassthroughHostingView::draw(QPainter& painter) const {

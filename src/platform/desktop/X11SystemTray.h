@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/desktop/Appearance.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QColor>
+#include <QObject>
+#include <QRect>
+
+#include <cstdint>
+#include <optional>
+
+namespace velvane::platform {
+
+// The XEmbed system tray of the default screen as this process's X connection sees it: which
+// window manages it, the colours it publishes for its icons, and what the panel draws around a
+// place on the screen. It follows the tray as trays come and go (each new one announces itself
+// with a MANAGER message on the root window) and as a tray changes its colours.
+class X11SystemTray final : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+
+public:
+    // The one tracker of this process; none when the application does not run on X11.
+    static X11SystemTray* instance();
+
+    // The window that holds the tray's selection now; 0 without a tray.
+    std::uint32_t managerWindow() const { return manager_; }
+    // The tray's foreground for its icons (`_NET_SYSTEM_TRAY_COLORS`); none when it publishes none.
+    std::optional<QColor> foreground() const { return foreground_; }
+    // Looks for a tray again (a tray that started while nothing ran the event loop); returns
+    // the window that manages it, 0 without one.
+    std::uint32_t lookForManager();
+    // The panel's appearance judged from what it draws around the docked icon window `icon`
+    // (the pixels of the tray or panel window beside it). None when nothing can be read.
+    std::optional<Appearance> appearanceAround(std::uint32_t icon) const;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+signals:
+    // A tray took the selection (a tray that started or restarted) or the tray went.
+    void managerChanged();
+    // The tray published other colours.
+    void colorsChanged();
+
+private:
+    explicit X11SystemTray(void* connection);
+    void followManager();
+    void readColors();
+
+    void* connection_;
+    std::uint32_t root_ = 0;
+    std::uint32_t selectionAtom_ = 0;
+    std::uint32_t managerAtom_ = 0;
+    std::uint32_t colorsAtom_ = 0;
+    std::uint32_t manager_ = 0;
+    std::optional<QColor> foreground_;
+};
+
+}  // namespace velvane::platform
