@@ -9,16 +9,19 @@ namespace {
 
 const char* nameOf(Appearance appearance) { return appearance == Appearance::dark ? "dark" : "light"; }
 
-TEST(PanelAppearanceTest, TheTraysForegroundThenThePanelsPixelsThenTheDesktopThenThePaletteDecide) {
+TEST(PanelAppearanceTest, ThePanelsPixelsThenTheTraysForegroundThenTheDesktopThenThePaletteDecide) {
     const QColor white(255, 255, 255);
     const QColor paleGrey(0xDD, 0xDD, 0xDD);
     const QColor black(0, 0, 0);
     const QColor darkGrey(0x33, 0x33, 0x33);
-    const std::optional<Appearance> nothingDrawn;
+    const std::optional<double> nothingDrawn;
+    const double darkPanel = 0.12;
+    const double lightPanel = 0.95;
+    const double midGrey = 0.52;
     struct Case {
         const char* what;
         std::optional<QColor> foreground;
-        std::optional<Appearance> drawn;
+        std::optional<double> drawn;
         const char* currentDesktop;
         Appearance application;
         Appearance expected;
@@ -29,14 +32,16 @@ TEST(PanelAppearanceTest, TheTraysForegroundThenThePanelsPixelsThenTheDesktopThe
         {"black text on the panel", black, nothingDrawn, "XFCE", Appearance::dark, Appearance::light},
         {"dark grey text on the panel", darkGrey, nothingDrawn, "MATE", Appearance::dark, Appearance::light},
         {"the tray's colours win over GNOME", black, nothingDrawn, "GNOME", Appearance::dark, Appearance::light},
-        {"the tray's colours win over its pixels", white, Appearance::light, "XFCE", Appearance::light,
+        {"colours and pixels agree", white, darkPanel, "XFCE", Appearance::light, Appearance::dark},
+        {"stale colours: white text published, the panel turned light", white, lightPanel, "XFCE",
+         Appearance::dark, Appearance::light},
+        {"stale colours: black text published, the panel turned dark", black, darkPanel, "XFCE", Appearance::light,
          Appearance::dark},
-        {"a dark panel that publishes nothing", std::nullopt, Appearance::dark, "", Appearance::light,
-         Appearance::dark},
-        {"a light panel that publishes nothing", std::nullopt, Appearance::light, "", Appearance::dark,
-         Appearance::light},
-        {"pixels win over the GNOME guess", std::nullopt, Appearance::light, "GNOME", Appearance::dark,
-         Appearance::light},
+        {"a mid grey panel is left to the colours", white, midGrey, "XFCE", Appearance::light, Appearance::dark},
+        {"a mid grey panel without colours", std::nullopt, midGrey, "", Appearance::dark, Appearance::light},
+        {"a dark panel that publishes nothing", std::nullopt, darkPanel, "", Appearance::light, Appearance::dark},
+        {"a light panel that publishes nothing", std::nullopt, lightPanel, "", Appearance::dark, Appearance::light},
+        {"pixels win over the GNOME guess", std::nullopt, lightPanel, "GNOME", Appearance::dark, Appearance::light},
         {"GNOME Shell's top bar", std::nullopt, nothingDrawn, "GNOME", Appearance::light, Appearance::dark},
         {"GNOME Shell under a distribution's name", std::nullopt, nothingDrawn, "ubuntu:GNOME", Appearance::light,
          Appearance::dark},
@@ -84,10 +89,11 @@ TEST(PanelAppearanceTest, ThePanelsPixelsAreJudgedByTheirMeanLightness) {
         {"nothing read", QImage(), std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto judged = appearanceOfPanelPixels(c.pixels);
-        ASSERT_EQ(judged.has_value(), c.expected.has_value()) << c.what;
-        if (judged) {
-            EXPECT_EQ(nameOf(*judged), nameOf(*c.expected)) << c.what;
+        const auto lightness = panelPixelsLightness(c.pixels);
+        ASSERT_EQ(lightness.has_value(), c.expected.has_value()) << c.what;
+        if (lightness) {
+            EXPECT_EQ(nameOf(panelAppearance(std::nullopt, lightness, "", Appearance::light)), nameOf(*c.expected))
+                << c.what;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/X11SystemTray.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace velvane::platform {
@@ -34,19 +35,23 @@ std::optional<QColor> trayForegroundColor(std::span<const std::uint32_t> cardina
                               static_cast<quint16>(cardinals[2]));
 }
 
-std::optional<Appearance> appearanceOfPanelPixels(const QImage& pixels) {
+std::optional<double> panelPixelsLightness(const QImage& pixels) {
     if (pixels.isNull() || pixels.width() * pixels.height() == 0) return std::nullopt;
     double lightness = 0;
     for (int y = 0; y < pixels.height(); ++y) {
         for (int x = 0; x < pixels.width(); ++x) lightness += QColor(pixels.pixel(x, y)).lightnessF();
     }
-    return lightness / (pixels.width() * pixels.height()) < 0.5 ? Appearance::dark : Appearance::light;
+    return lightness / (pixels.width() * pixels.height());
 }
 
-Appearance panelAppearance(std::optional<QColor> trayForeground, std::optional<Appearance> drawn,
+Appearance panelAppearance(std::optional<QColor> trayForeground, std::optional<double> drawnLightness,
                            std::string_view currentDesktop, Appearance application) {
+    // Mid greys are left to the tray's colours, where it publishes them.
+    constexpr double clearly = 0.1;
+    if (drawnLightness && (!trayForeground || std::abs(*drawnLightness - 0.5) >= clearly)) {
+        return *drawnLightness < 0.5 ? Appearance::dark : Appearance::light;
+    }
     if (trayForeground) return trayForeground->lightnessF() >= 0.5 ? Appearance::dark : Appearance::light;
-    if (drawn) return *drawn;
     if (isGnomeShell(currentDesktop)) return Appearance::dark;
     return application;
 }
@@ -55,10 +60,10 @@ Appearance currentPanelAppearance(std::optional<std::uint32_t> dockedIcon) {
     const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
     X11SystemTray* tray = X11SystemTray::instance();
     std::optional<QColor> foreground;
-    std::optional<Appearance> drawn;
+    std::optional<double> drawn;
     if (tray) {
         foreground = tray->foreground();
-        if (!foreground && dockedIcon) drawn = tray->appearanceAround(*dockedIcon);
+        if (dockedIcon) drawn = tray->lightnessAround(*dockedIcon);
     }
     return panelAppearance(foreground, drawn, currentDesktop ? currentDesktop : "", applicationAppearance());
 }

@@ -109,6 +109,7 @@ private:
         judgeAppearance();
         if (slot_->height() > 0) item_.setThickness(slot_->height());
         requestSlotSize();
+        followSlot();
     }
 
     // After a new tray took over, Qt docks the icon anew shortly.

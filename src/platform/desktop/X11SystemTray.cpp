@@ -2,7 +2,7 @@
 
 #include "platform/desktop/PanelAppearance.h"
 
-#include <QCoreApplication>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -31,8 +31,7 @@ xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-// Adds `events` to what this connection hears of `window`, keeping what it heard already (the
-// root window's mask is Qt's too).
+// Adds `events` to what this connection hears of `window`, keeping what it heard already.
 void listenTo(xcb_connection_t* connection, xcb_window_t window, std::uint32_t events) {
     const XReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
@@ -47,16 +46,27 @@ constexpr std::uint8_t eventCode(std::uint8_t responseType) { return responseTyp
 }  // namespace
 
 X11SystemTray* X11SystemTray::instance() {
-    static X11SystemTray* tray = [] {
+    static X11SystemTray* tray = []() -> X11SystemTray* {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (!x11 || !x11->connection()) return static_cast<X11SystemTray*>(nullptr);
+        if (!x11 || !x11->connection()) return nullptr;
+        // A connection of its own: Qt's does not pass on every event of other clients' windows.
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return nullptr;
+        }
         // Lives as long as the application, which owns it.
-        return new X11SystemTray(x11->connection());
+        return new X11SystemTray(connection);
     }();
     return tray;
 }
 
-X11SystemTray::X11SystemTray(void* connection) : QObject(qGuiApp), connection_(connection) {
+X11SystemTray::~X11SystemTray() { xcb_disconnect(xcb(connection_)); }
+
+X11SystemTray::X11SystemTray(void* connection)
+    : QObject(qGuiApp),
+      connection_(connection),
+      events_(xcb_get_file_descriptor(xcb(connection)), QSocketNotifier::Read) {
     xcb_connection_t* c = xcb(connection_);
     char* host = nullptr;
     int display = 0;
@@ -72,7 +82,16 @@ X11SystemTray::X11SystemTray(void* connection) : QObject(qGuiApp), connection_(c
     // A new tray sends MANAGER to the root window's structure listeners.
     listenTo(c, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     followManager();
-    QCoreApplication::instance()->installNativeEventFilter(this);
+    connect(&events_, &QSocketNotifier::activated, this, [this] { handleEvents(); });
+    // Events that came with the replies above wait in the connection's queue already.
+    QTimer::singleShot(0, this, [this] { handleEvents(); });
+}
+
+void X11SystemTray::handleEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(xcb(connection_))) {
+        handleEvent(event);
+        std::free(event);
+    }
 }
 
 void X11SystemTray::followManager() {
@@ -106,9 +125,7 @@ void X11SystemTray::readColors() {
     foreground_ = trayForegroundColor(std::span(values, count));
 }
 
-bool X11SystemTray::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) {
-    (void)result;
-    if (eventType != "xcb_generic_event_t") return false;
+void X11SystemTray::handleEvent(const void* message) {
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     switch (eventCode(event->response_type)) {
         case XCB_CLIENT_MESSAGE: {
@@ -140,11 +157,9 @@ bool X11SystemTray::nativeEventFilter(const QByteArray& eventType, void* message
         default:
             break;
     }
-    // Qt's own tray tracking sees the same events.
-    return false;
 }
 
-std::optional<Appearance> X11SystemTray::appearanceAround(std::uint32_t icon) const {
+std::optional<double> X11SystemTray::lightnessAround(std::uint32_t icon) const {
     xcb_connection_t* c = xcb(connection_);
     auto geometryOf = [c](xcb_window_t window) {
         return XReply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr),
@@ -198,7 +213,7 @@ std::optional<Appearance> X11SystemTray::appearanceAround(std::uint32_t icon) co
     if (beside.empty()) return std::nullopt;
     const QImage row(reinterpret_cast<const uchar*>(beside.data()), static_cast<int>(beside.size()), 1,
                      QImage::Format_RGB32);
-    return appearanceOfPanelPixels(row);
+    return panelPixelsLightness(row);
 }
 
 }  // namespace velvane::platform

@@ -2,10 +2,10 @@
 
 #include "platform/desktop/Appearance.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QColor>
 #include <QObject>
 #include <QRect>
+#include <QSocketNotifier>
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,7 @@ namespace velvane::platform {
 // window manages it, the colours it publishes for its icons, and what the panel draws around a
 // place on the screen. It follows the tray as trays come and go (each new one announces itself
 // with a MANAGER message on the root window) and as a tray changes its colours.
-class X11SystemTray final : public QObject, public QAbstractNativeEventFilter {
+class X11SystemTray final : public QObject {
     Q_OBJECT
 
 public:
@@ -30,11 +30,11 @@ public:
     // Looks for a tray again (a tray that started while nothing ran the event loop); returns
     // the window that manages it, 0 without one.
     std::uint32_t lookForManager();
-    // The panel's appearance judged from what it draws around the docked icon window `icon`
-    // (the pixels of the tray or panel window beside it). None when nothing can be read.
-    std::optional<Appearance> appearanceAround(std::uint32_t icon) const;
+    // The mean lightness (0 to 1) of what the panel draws around the docked icon window `icon`:
+    // the pixels of the tray or panel window beside it. None when nothing can be read.
+    std::optional<double> lightnessAround(std::uint32_t icon) const;
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    ~X11SystemTray() override;
 
 signals:
     // A tray took the selection (a tray that started or restarted) or the tray went.
@@ -44,10 +44,13 @@ signals:
 
 private:
     explicit X11SystemTray(void* connection);
+    void handleEvents();
+    void handleEvent(const void* event);
     void followManager();
     void readColors();
 
     void* connection_;
+    QSocketNotifier events_;
     std::uint32_t root_ = 0;
     std::uint32_t selectionAtom_ = 0;
     std::uint32_t managerAtom_ = 0;
