@@ -89,7 +89,20 @@ struct Shot {
 // The memory figure takes three or four characters, which moves the CPU column: both are tried.
 class FigureReader {
 public:
-    int cpuPercent(const Shot& shot) {
+    int cpuPercent(const Shot& shot) { return bestMatch(shot).first; }
+
+    // Whether the CPU figure reads as one of the program's drawings: the best of them is much
+    // nearer than most (a crop or a shrink of another layout is about as far from all of them).
+    bool readable(const Shot& shot) {
+        const QImage column = cpuColumn(shot.picture);
+        std::vector<qint64> distances;
+        for (const auto& [percent, reference] : referencesFor(shot)) distances.push_back(distanceBetween(column, reference));
+        std::sort(distances.begin(), distances.end());
+        return distances.front() * 2 < distances[distances.size() / 2];
+    }
+
+private:
+    std::pair<int, qint64> bestMatch(const Shot& shot) {
         const QImage column = cpuColumn(shot.picture);
         int best = -1;
         qint64 bestDistance = std::numeric_limits<qint64>::max();
@@ -100,7 +113,7 @@ public:
                 best = percent;
             }
         }
-        return best;
+        return {best, bestDistance};
     }
 
 private:
@@ -132,6 +145,7 @@ private:
                 model.cpuPercent.set(percent);
                 model.ramUsedGB.set(memory);
                 platform::StatusItem item(shot.geometry.width(), shot.geometry.height(), true);
+                item.setAppearance(qGray(background) < 128 ? platform::Appearance::dark : platform::Appearance::light);
                 auto figures = std::make_shared<PassthroughHostingView>(MenuBarStatsView{model});
                 figures->setFrame(item.button()->bounds());
                 item.button()->addSubview(figures);

@@ -171,16 +171,17 @@ QByteArray xfcePanelChannel(bool dark) {
 QByteArray tint2Config(bool dark) {
     const QByteArray background = dark ? "#1a1a1a" : "#eeeeee";
     const QByteArray text = dark ? "#ffffff" : "#000000";
-    return "panel_items = SC\n"
+    // A background is defined first; the panel then refers to it by its number, 1.
+    return "rounded = 0\n"
+           "border_width = 0\n"
+           "background_color = " + background + " 100\n"
+           "border_color = #000000 0\n"
+           "panel_items = SC\n"
            "panel_position = top left horizontal\n"
            "panel_size = 100% 28\n"
            "panel_padding = 2 0 2\n"
            "panel_background_id = 1\n"
            "panel_layer = top\n"
-           "rounded = 0\n"
-           "border_width = 0\n"
-           "background_color = " + background + " 100\n"
-           "border_color = #000000 0\n"
            "systray_padding = 0 0 2\n"
            "systray_background_id = 0\n"
            "systray_icon_size = 22\n"

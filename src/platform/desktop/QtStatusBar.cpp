@@ -51,7 +51,10 @@ public:
         }
         // Trays that publish no colours can change what they draw: looked at now and then.
         appearanceWatch_.setInterval(2s);
-        connect(&appearanceWatch_, &QTimer::timeout, this, [this] { judgeAppearance(); });
+        connect(&appearanceWatch_, &QTimer::timeout, this, [this] {
+            followSlot();
+            judgeAppearance();
+        });
         appearanceWatch_.start();
     }
 
@@ -83,7 +86,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != slot_) return QObject::eventFilter(watched, event);
-        if (event->type() == QEvent::Show) judgeAppearance();
+        if (event->type() == QEvent::Show) {
+            judgeAppearance();
+            // The tray settles the slot's size after the window shows.
+            for (const auto delay : {100ms, 500ms}) QTimer::singleShot(delay, this, [this] { followSlot(); });
+        }
         if (event->type() == QEvent::Resize && slot_->height() > 0) {
             // Drawn for the new size before the window paints, which would otherwise show the
             // old picture squeezed for a moment.
@@ -117,6 +124,7 @@ private:
         for (const auto delay : {0ms, 250ms, 1000ms, 3000ms}) {
             QTimer::singleShot(delay, this, [this] {
                 adoptSlot();
+                followSlot();
                 judgeAppearance();
             });
         }
@@ -125,20 +133,26 @@ private:
     // Asks for the item's length at the slot's own height, so that a tray reading the request as
     // a proportion (width to height) scales it to the same slot; the height stays the tray's.
     void requestSlotSize() {
-        const int width = std::max(1, static_cast<int>(std::ceil(item_.wantedLength())));
-        const int height = std::max(1, slot_->height());
-        const QSize wanted(width, height);
-        if (slot_->minimumSize() != wanted || slot_->baseSize() != wanted) {
-            slot_->setMinimumSize(wanted);
-            slot_->setBaseSize(wanted);
-        }
-        if (slot_->width() < width) slot_->resize(width, height);
+        X11SystemTray* x11 = X11SystemTray::instance();
+        if (!x11) return;
+        const auto window = static_cast<std::uint32_t>(slot_->internalWinId());
+        const QSize slot = x11->windowSize(window).value_or(slot_->size());
+        const QSize wanted(std::max(1, static_cast<int>(std::ceil(item_.wantedLength()))), std::max(1, slot.height()));
+        if (wanted == requested_ && window == requestedWindow_) return;
+        requested_ = wanted;
+        requestedWindow_ = window;
+        x11->requestSize(window, wanted);
     }
 
     // A tray that keeps its slots square gives less than asked: the item is drawn for the slot.
     void followSlot() {
-        const bool refused = slot_->width() < std::ceil(item_.wantedLength()) && slot_->width() <= slot_->height() + 2;
-        item_.setGrantedLength(refused ? std::optional<double>(slot_->width()) : std::nullopt);
+        if (!slot_) return;
+        X11SystemTray* x11 = X11SystemTray::instance();
+        const auto size = x11 ? x11->windowSize(static_cast<std::uint32_t>(slot_->internalWinId())) : std::nullopt;
+        const QSize slot = size.value_or(slot_->size());
+        if (slot.isEmpty()) return;
+        const bool refused = slot.width() < std::ceil(item_.wantedLength()) && slot.width() <= slot.height() + 2;
+        item_.setGrantedLength(refused ? std::optional<double>(slot.width()) : std::nullopt);
     }
 
     void judgeAppearance() {
@@ -161,6 +175,8 @@ private:
     QSystemTrayIcon tray_;
     QPointer<QWidget> slot_;
     WId slotWindow_ = 0;
+    QSize requested_;
+    std::uint32_t requestedWindow_ = 0;
     QImage shownPicture_;
     QTimer appearanceWatch_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QImage>
@@ -34,6 +35,12 @@ struct StatusNotifierToolTip {
     QString title;
     QString description;
 };
+
+// How the two travel over the bus.
+QDBusArgument& operator<<(QDBusArgument& argument, const StatusNotifierPixmap& pixmap);
+const QDBusArgument& operator>>(const QDBusArgument& argument, StatusNotifierPixmap& pixmap);
+QDBusArgument& operator<<(QDBusArgument& argument, const StatusNotifierToolTip& toolTip);
+const QDBusArgument& operator>>(const QDBusArgument& argument, StatusNotifierToolTip& toolTip);
 
 // What the item shows. Hosts draw the pixmap at their icon size; some (GNOME's AppIndicator
 // extension and others) show the label as text beside or instead of it.

@@ -159,6 +159,32 @@ void X11SystemTray::handleEvent(const void* message) {
     }
 }
 
+void X11SystemTray::requestSize(std::uint32_t window, QSize size) {
+    xcb_connection_t* c = xcb(connection_);
+    // WM_NORMAL_HINTS: flags, x, y, width, height, minimum, maximum, increments, aspects, base,
+    // gravity. Minimum and base size, and the static gravity embedded windows keep.
+    constexpr std::uint32_t minimumSize = 16;
+    constexpr std::uint32_t baseSize = 256;
+    constexpr std::uint32_t gravity = 512;
+    const auto width = static_cast<std::uint32_t>(size.width());
+    const auto height = static_cast<std::uint32_t>(size.height());
+    const std::uint32_t hints[18] = {minimumSize | baseSize | gravity, 0, 0, 0, 0, width, height, 0, 0, 0, 0,
+                                     0, 0, 0, 0, width, height, XCB_GRAVITY_STATIC};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
+    const std::uint32_t dimensions[] = {width, height};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, dimensions);
+    xcb_flush(c);
+}
+
+std::optional<QSize> X11SystemTray::windowSize(std::uint32_t window) const {
+    xcb_connection_t* c = xcb(connection_);
+    const XReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr),
+                                                    &std::free);
+    if (!geometry) return std::nullopt;
+    return QSize(geometry->width, geometry->height);
+}
+
 std::optional<double> X11SystemTray::lightnessAround(std::uint32_t icon) const {
     xcb_connection_t* c = xcb(connection_);
     auto geometryOf = [c](xcb_window_t window) {

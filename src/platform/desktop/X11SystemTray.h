@@ -30,6 +30,13 @@ public:
     // Looks for a tray again (a tray that started while nothing ran the event loop); returns
     // the window that manages it, 0 without one.
     std::uint32_t lookForManager();
+    // Asks the tray holding the icon window `window` for `size`: the window's size hints (its
+    // minimum and base size; no proportion a tray could scale up) and a resize. Qt's own widget is
+    // left alone, so that it keeps the size the tray gives rather than the size asked.
+    void requestSize(std::uint32_t window, QSize size);
+    // The size of `window` on the screen as the X server has it now (Qt's widgets learn of a
+    // tray's changes later, and not of a refused request); none when it cannot be read.
+    std::optional<QSize> windowSize(std::uint32_t window) const;
     // The mean lightness (0 to 1) of what the panel draws around the docked icon window `icon`:
     // the pixels of the tray or panel window beside it. None when nothing can be read.
     std::optional<double> lightnessAround(std::uint32_t icon) const;
