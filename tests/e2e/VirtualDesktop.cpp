@@ -17,11 +17,13 @@ namespace velvane::test {
 namespace {
 
 constexpr auto startLimit = std::chrono::seconds(20);
+// tint2 takes its time over a polite end; a panel that has not ended after this is killed.
+constexpr int panelPatienceMs = 1000;
 
-void stop(QProcess& process) {
+void stop(QProcess& process, int patienceMs = 5000) {
     if (process.state() == QProcess::NotRunning) return;
     process.terminate();
-    if (!process.waitForFinished(5000)) {
+    if (!process.waitForFinished(patienceMs)) {
         process.kill();
         process.waitForFinished(5000);
     }
@@ -51,7 +53,7 @@ VirtualDesktop::VirtualDesktop(PanelSpec panel) : panel_(std::move(panel)) {
 
 VirtualDesktop::~VirtualDesktop() {
     if (connection_) xcb_disconnect(connection_);
-    stop(tray_);
+    stop(tray_, panelPatienceMs);
     stop(settings_);
     stop(server_);
 }
@@ -243,6 +245,16 @@ bool VirtualDesktop::startTint2() {
         failure_ = "cannot write tint2's settings";
         return false;
     }
+    // Without a window manager tint2 waits 15 seconds for the desktops' count, which one would
+    // publish: one desktop, the first shown.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const std::uint32_t one = 1;
+    const std::uint32_t first = 0;
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root, internAtom(connection_, "_NET_NUMBER_OF_DESKTOPS"),
+                        XCB_ATOM_CARDINAL, 32, 1, &one);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root, internAtom(connection_, "_NET_CURRENT_DESKTOP"),
+                        XCB_ATOM_CARDINAL, 32, 1, &first);
+    xcb_flush(connection_);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display_);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), panelHome_.filePath(QStringLiteral("config")));
@@ -252,7 +264,7 @@ bool VirtualDesktop::startTint2() {
 }
 
 bool VirtualDesktop::restartTray() {
-    stop(tray_);
+    stop(tray_, panelPatienceMs);
     // The old tray's selection goes with it; the new one must take it afresh.
     processEventsUntil([this] { return !selectionOwned("_NET_SYSTEM_TRAY_S0"); }, startLimit);
     return startTray();
