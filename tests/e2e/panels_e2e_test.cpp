@@ -121,11 +121,11 @@ TEST_P(XfcePanelTest, StatusNotifierHostShowsTheSquareFiguresWithLabelAndToolTip
     std::optional<PublishedItem> item;
     ASSERT_TRUE(processEventsUntil([&] {
         item = publishedItem(bus);
-        return item && !item->label.isEmpty();
+        return item && !item->label.isEmpty() && !item->pixmaps.isEmpty();
     })) << velvane.standardError().toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,3}% \\d+(\\.\\d)?[GT]$")).match(item->label).hasMatch())
         << item->label.toStdString();
-    ASSERT_EQ(item->pixmaps.size(), 2);
+    ASSERT_EQ(item->pixmaps.size(), 2) << "the square picture at 22 and 44 pixels";
     EXPECT_EQ(item->pixmaps[0].width, 22);
     EXPECT_EQ(item->pixmaps[0].height, 22);
     EXPECT_EQ(item->pixmaps[1].width, 44);
