@@ -1,6 +1,7 @@
 #include "resources/Artwork.h"
 
 #include <QLinearGradient>
+#include <QRadialGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -86,6 +87,27 @@ QIcon applicationIcon() {
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+void drawWelcomeLogo(QPainter& painter, const QRectF& target) {
+    const QRectF square = squareIn(target);
+    // A soft green halo around a tile that is smaller than the square, so that the halo has room.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor volt = QColor::fromRgbF(0.0F, 1.0F, 0.45F);
+    QRadialGradient halo(square.center(), square.width() / 2);
+    QColor inner = volt;
+    inner.setAlphaF(0.35F);
+    QColor outer = volt;
+    outer.setAlphaF(0.0F);
+    halo.setColorAt(0.55, inner);
+    halo.setColorAt(1.0, outer);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(halo);
+    painter.drawEllipse(square);
+    painter.restore();
+    const double inset = square.width() * 0.14;
+    drawApplicationIcon(painter, square.adjusted(inset, inset, -inset, -inset));
 }
 
 }  // namespace velvane::resources

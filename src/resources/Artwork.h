@@ -18,6 +18,9 @@ void drawStatusIconCritical(QPainter& painter, const QRectF& target);
 // The application icon: the pulse line in bright green on a dark rounded square.
 void drawApplicationIcon(QPainter& painter, const QRectF& target);
 
+// The welcome's logo: the application icon in a soft glow of the welcome's green.
+void drawWelcomeLogo(QPainter& painter, const QRectF& target);
+
 // The application icon at the sizes desktops ask for.
 QIcon applicationIcon();
 

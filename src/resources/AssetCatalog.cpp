@@ -11,6 +11,7 @@ AssetCatalog::AssetCatalog() {
     add("MenuIconNormal", 18, drawStatusIconNormal);
     add("MenuIconCritical", 18, drawStatusIconCritical);
     add("AppIcon", 128, drawApplicationIcon);
+    add("VelvaneLogo", 132, drawWelcomeLogo);
 }
 
 std::shared_ptr<platform::Image> AssetCatalog::imageNamed(const std::string& name) {

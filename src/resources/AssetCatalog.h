@@ -9,7 +9,8 @@
 namespace velvane::resources {
 
 // The application's own images by name: "MenuIconNormal" and "MenuIconCritical" (18 points
-// square, full colour) and "AppIcon" (the application icon, 128 points square).
+// square, full colour), "AppIcon" (the application icon, 128 points square) and "VelvaneLogo"
+// (the welcome's logo, 132 points square).
 class AssetCatalog final : public platform::ImageCatalog {
 public:
     AssetCatalog();

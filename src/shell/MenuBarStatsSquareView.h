@@ -2,7 +2,7 @@
 
 #include "shell/MenuBarStatsModel.h"
 #include "ui/TextMeasurer.h"
-#include "ui/View.h"
+#include "ui/UI.h"
 
 #include <QSizeF>
 
@@ -12,6 +12,7 @@ namespace velvane {
 // give: the CPU value over the memory value, in the bold monospaced font of the wide figures,
 // made smaller only as far as the slot needs. The labels have no room and are left out.
 struct MenuBarStatsSquareView {
+    static constexpr const char* kind = "MenuBarStatsSquareView";
     MenuBarStatsModel& model;
     // The slot's size and how its texts measure, which choose the font size.
     QSizeF size;

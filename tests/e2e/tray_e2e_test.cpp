@@ -1,9 +1,9 @@
 #include "TrayTestSupport.h"
 #include "VirtualDesktop.h"
 
-#include "support/PrivateSessionBus.h"
+#include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
-#include "support/RecordingNotificationServer.h"
+#include "support/desktop/RecordingNotificationServer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,10 @@ protected:
 
 TEST_F(TrayTest, ShowsLiveFiguresThatFollowTheMachineAndSwapsToTheIconAndBack) {
     velvane.start(desktop.display(), bus.address());
-    // trayer gives an icon the width it asks for: the figures' 54 points.
+    // trayer gives an icon the width it asks for: the figures' 54 points, or more where their
+    // texts need more (with desktop fonts a four-character figure is wider than its column).
     auto figuresShown = [](const Shot& shot) {
-        return shot.geometry.width() == 54 && inkOf(shot.picture) > 40 && showsDarkText(shot.picture) &&
+        return shot.geometry.width() >= 54 && inkOf(shot.picture) > 40 && showsDarkText(shot.picture) &&
                !showsGreenTile(shot.picture);
     };
     auto iconShown = [](const Shot& shot) {
@@ -68,7 +69,8 @@ TEST_F(TrayTest, ShowsLiveFiguresThatFollowTheMachineAndSwapsToTheIconAndBack) {
     ASSERT_TRUE(again) << "the figures did not come back";
 
     EXPECT_TRUE(velvane.isRunning());
-    EXPECT_FALSE(velvane.standardError().contains(QStringLiteral("Velvane:"))) << velvane.standardError().toStdString();
+    // A healthy desktop gets no console line at all, neither ours nor one of Qt's.
+    EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
 }
 
 // A panel with a dark theme: white foreground; red, amber and green for error, warning, success.
@@ -98,16 +100,19 @@ TEST(TrayColoursTest, TheFiguresStandOutFromWhatThePanelDrawsAndFollowItsColours
         SCOPED_TRACE(c.what);
         VirtualDesktop desktop(PanelSpec{.kind = PanelSpec::trayer, .trayerTint = QString::fromLatin1(c.tint)});
         if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
-        if (c.published) ASSERT_TRUE(desktop.publishTrayColors(*c.published));
+        if (c.published) {
+            ASSERT_TRUE(desktop.publishTrayColors(*c.published));
+        }
         VelvaneProcess velvane;
         velvane.start(desktop.display(), bus.address());
         // A grab can catch the window before or during its repaint in the panel's colours, so the
         // wait is for a settled picture.
-        const auto shot = IconCamera(desktop, velvane).waitFor(std::string("colours-") + c.what, [&](const Shot& shot) {
-            return shot.geometry.width() == 54 && figuresStandOut(shot.picture, c.lightFigures);
+        const auto settled = IconCamera(desktop, velvane).waitFor(std::string("colours-") + c.what, [&](const Shot& shot) {
+            return shot.geometry.width() >= 54 && figuresStandOut(shot.picture, c.lightFigures);
         });
-        EXPECT_TRUE(shot) << (c.lightFigures ? "light" : "dark") << " figures were wanted";
-        EXPECT_FALSE(velvane.standardError().contains(QStringLiteral("Velvane:"))) << velvane.standardError().toStdString();
+        EXPECT_TRUE(settled) << (c.lightFigures ? "light" : "dark") << " figures were wanted";
+        // A healthy desktop gets no console line at all, neither ours nor one of Qt's.
+        EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
     }
 }
 
@@ -121,11 +126,11 @@ TEST(TrayColoursTest, NewColoursPublishedWhileDockedAreFollowed) {
     velvane.start(desktop.display(), bus.address());
     const IconCamera camera(desktop, velvane);
     ASSERT_TRUE(camera.waitFor("published-white", [](const Shot& shot) {
-        return shot.geometry.width() == 54 && figuresStandOut(shot.picture, true);
+        return shot.geometry.width() >= 54 && figuresStandOut(shot.picture, true);
     }));
     ASSERT_TRUE(desktop.publishTrayColors(blackForeground));
     EXPECT_TRUE(camera.waitFor("published-black-later", [](const Shot& shot) {
-        return shot.geometry.width() == 54 && figuresStandOut(shot.picture, false);
+        return shot.geometry.width() >= 54 && figuresStandOut(shot.picture, false);
     }));
 }
 
@@ -139,7 +144,7 @@ TEST(TrayRestartTest, AfterTheTrayRestartsTheItemComesBackAsItWas) {
     const IconCamera camera(desktop, velvane);
     auto wideAndReadable = [](bool darkPanel) {
         return [darkPanel](const Shot& shot) {
-            return shot.geometry.width() == 54 && shot.geometry.height() >= 18 &&
+            return shot.geometry.width() >= 54 && shot.geometry.height() >= 18 &&
                    figuresStandOut(shot.picture, darkPanel);
         };
     };
@@ -148,7 +153,7 @@ TEST(TrayRestartTest, AfterTheTrayRestartsTheItemComesBackAsItWas) {
 
     ASSERT_TRUE(desktop.restartTray()) << desktop.failure();
     const auto after = camera.waitFor("restart-after", wideAndReadable(true));
-    ASSERT_TRUE(after) << "the item did not come back 54 wide with light figures";
+    ASSERT_TRUE(after) << "the item did not come back as wide as before with light figures";
     EXPECT_EQ(after->geometry.height(), before->geometry.height());
     EXPECT_GT(inkOf(after->picture), 40) << "the figures are drawn, not an empty slot";
 
@@ -156,7 +161,7 @@ TEST(TrayRestartTest, AfterTheTrayRestartsTheItemComesBackAsItWas) {
     ASSERT_TRUE(desktop.setDarkPanel(false)) << desktop.failure();
     EXPECT_TRUE(camera.waitFor("restart-into-light", wideAndReadable(false)));
     EXPECT_TRUE(velvane.isRunning());
-    EXPECT_FALSE(velvane.standardError().contains(QStringLiteral("Velvane:"))) << velvane.standardError().toStdString();
+    EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
 }
 
 struct BrokenCase {

@@ -1,7 +1,7 @@
 #include "platform/desktop/StatusNotifierItem.h"
 
-#include "support/FakeStatusNotifierWatcher.h"
-#include "support/PrivateSessionBus.h"
+#include "support/desktop/FakeStatusNotifierWatcher.h"
+#include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
 
 #include <QDBusMessage>

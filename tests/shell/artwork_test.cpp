@@ -68,5 +68,22 @@ TEST(AssetCatalogTest, TheApplicationIconComesAtTheSizesDesktopsAskFor) {
     }
 }
 
+TEST(AssetCatalogTest, TheWelcomeLogoIsTheIconInAGreenGlow) {
+    AssetCatalog catalog;
+    auto logo = catalog.imageNamed("VelvaneLogo");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->size(), QSizeF(132, 132));
+    const QImage picture = drawn(*logo, 264);
+    // The dark tile in the middle, a translucent green glow near the edge, nothing in the corner.
+    const QColor tile = picture.pixelColor(132, 70);
+    EXPECT_EQ(tile.alpha(), 255);
+    EXPECT_LT(std::max({tile.red(), tile.green(), tile.blue()}), 80);
+    const QColor glow = picture.pixelColor(132, 20);
+    EXPECT_GT(glow.alpha(), 0);
+    EXPECT_LT(glow.alpha(), 255);
+    EXPECT_GT(glow.green(), glow.red());
+    EXPECT_EQ(picture.pixelColor(2, 2).alpha(), 0);
+}
+
 }  // namespace
 }  // namespace velvane::resources

@@ -1,6 +1,8 @@
 #include "platform/desktop/QtStatusBar.h"
 
+#include "platform/desktop/ColorSchemePortal.h"
 #include "platform/desktop/PanelAppearance.h"
+#include "platform/desktop/PictureIcon.h"
 #include "platform/desktop/StatusNotifierItem.h"
 #include "platform/desktop/X11SystemTray.h"
 
@@ -8,8 +10,6 @@
 #include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QEvent>
-#include <QIcon>
-#include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -62,12 +62,14 @@ public:
 
     void present(const StatusItem& item) {
         const double scale = slot_ ? slot_->devicePixelRatioF() : qApp->devicePixelRatio();
-        QImage picture = item.render(scale);
         // The figures are drawn every second but often look the same: the tray is told only of
-        // a new picture.
-        if (picture != shownPicture_) {
-            tray_.setIcon(QIcon(QPixmap::fromImage(picture)));
-            shownPicture_ = std::move(picture);
+        // a new picture. It keeps one icon, whose picture changes in place. The item is drawn
+        // into the one of two pictures that the icon does not show, so it is never copied.
+        QImage& next = pictures_[nextPicture_];
+        item.render(next, scale);
+        if (icon_.setPicture(next)) {
+            tray_.setIcon(icon_.icon());
+            nextPicture_ = 1 - nextPicture_;
         }
         tray_.setToolTip(item.button() && !item.button()->toolTip().isEmpty() ? item.button()->toolTip()
                                                                               : QStringLiteral("Velvane"));
@@ -75,6 +77,12 @@ public:
         if (!tray_.isVisible()) tray_.show();
         adoptSlot();
         if (slot_) requestSlotSize();
+    }
+
+    // Looks at the panel again: its colours, what it draws around the icon, the desktop's scheme.
+    void judgeAppearance() {
+        if (!slot_ || !slot_->isVisible()) return;
+        item_.setAppearance(currentPanelAppearance(static_cast<std::uint32_t>(slot_->internalWinId())));
     }
 
     // Where the tray shows the icon; none until it is docked.
@@ -155,11 +163,6 @@ private:
         item_.setGrantedLength(refused ? std::optional<double>(slot.width()) : std::nullopt);
     }
 
-    void judgeAppearance() {
-        if (!slot_ || !slot_->isVisible()) return;
-        item_.setAppearance(currentPanelAppearance(static_cast<std::uint32_t>(slot_->internalWinId())));
-    }
-
     // Where the pointer pressed, in the button's coordinates; the middle when the tray does not
     // tell where its icon is.
     QPointF pressPoint() const {
@@ -177,7 +180,9 @@ private:
     WId slotWindow_ = 0;
     QSize requested_;
     std::uint32_t requestedWindow_ = 0;
-    QImage shownPicture_;
+    PictureIcon icon_;
+    QImage pictures_[2];
+    int nextPicture_ = 0;
     QTimer appearanceWatch_;
 };
 
@@ -240,6 +245,7 @@ public:
         if (X11SystemTray* x11 = X11SystemTray::instance()) {
             connect(x11, &X11SystemTray::colorsChanged, this, [this] { followPanel(); });
         }
+        connect(&ColorSchemePortal::shared(), &ColorSchemePortal::changed, this, [this] { followPanel(); });
         qApp->installEventFilter(this);
     }
 
@@ -278,9 +284,13 @@ private:
         item_.buttonNeedsDisplay();
     }
 
-    // The XEmbed icon judges its panel itself, from the panel's pixels too.
+    // The XEmbed icon judges its panel from the panel's pixels too.
     void followPanel() {
-        if (!xembedIcon_) item_.setAppearance(currentPanelAppearance());
+        if (xembedIcon_) {
+            xembedIcon_->judgeAppearance();
+        } else {
+            item_.setAppearance(currentPanelAppearance());
+        }
     }
 
     void activated(QPoint place) {
