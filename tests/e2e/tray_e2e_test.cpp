@@ -3,6 +3,7 @@
 
 #include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
+#include "support/desktop/FakeStatusNotifierWatcher.h"
 #include "support/desktop/RecordingNotificationServer.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,23 @@ TEST(BrokenDesktopTest, ATrayThatComesLateIsWaitedFor) {
     EXPECT_TRUE(processEventsUntil([&] { return desktop.findTrayIcon("Velvane").has_value(); }))
         << velvane.standardError().toStdString();
     EXPECT_TRUE(velvane.isRunning());
+}
+
+TEST(BrokenDesktopTest, AStatusNotifierWatcherThatComesLateIsWaitedFor) {
+    VirtualDesktop desktop(false);
+    if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
+    PrivateSessionBus bus;
+    if (!bus.isRunning()) GTEST_SKIP() << "no session bus: " << bus.failure();
+    VelvaneProcess velvane;
+    velvane.start(desktop.display(), bus.address());
+    processEventsUntil([] { return false; }, 3s);   // the program is waiting by now, with no tray at all
+    ASSERT_TRUE(velvane.isRunning());
+    FakeStatusNotifierWatcher watcher(bus.connect());
+    ASSERT_TRUE(watcher.isRegistered());
+    EXPECT_TRUE(processEventsUntil([&] { return !watcher.registeredItems().isEmpty(); }))
+        << velvane.standardError().toStdString();
+    EXPECT_TRUE(velvane.isRunning());
+    EXPECT_FALSE(desktop.findTrayIcon("Velvane")) << "no XEmbed icon where no XEmbed tray runs";
 }
 
 }  // namespace

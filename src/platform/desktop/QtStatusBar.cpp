@@ -39,7 +39,7 @@ public:
             // Without a menu a press goes to the button; the second press of a double click
             // arrives as the double click itself.
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-                item_.setScreenFrame(tray_.geometry().isValid() ? std::optional(tray_.geometry()) : std::nullopt);
+                if (const auto docked = geometry()) item_.setScreenFrame(docked);
                 item_.click(pressPoint());
             }
         });
@@ -77,6 +77,8 @@ public:
         if (!tray_.isVisible()) tray_.show();
         adoptSlot();
         if (slot_) requestSlotSize();
+        // Where a popover under the item goes.
+        if (const auto docked = geometry()) item_.setScreenFrame(docked);
     }
 
     // Looks at the panel again: its colours, what it draws around the icon, the desktop's scheme.

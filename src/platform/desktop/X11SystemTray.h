@@ -12,7 +12,7 @@
 
 namespace velvane::platform {
 
-// The XEmbed system tray of the default screen as this process's X connection sees it: which
+// The XEmbed system tray of the default screen, watched on an X connection of its own: which
 // window manages it, the colours it publishes for its icons, and what the panel draws around a
 // place on the screen. It follows the tray as trays come and go (each new one announces itself
 // with a MANAGER message on the root window) and as a tray changes its colours.
