@@ -203,8 +203,13 @@ bool writeFile(const QString& path, const QByteArray& contents) {
 }  // namespace
 
 bool VirtualDesktop::startXfce() {
-    const QString settingsDaemon = QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd");
-    if (QStandardPaths::findExecutable(QStringLiteral("xfce4-panel")).isEmpty() || !QFile::exists(settingsDaemon)) {
+    // Debian installs the settings daemon under the architecture's library folder.
+    QString settingsDaemon;
+    for (const QString& folder : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString candidate = QStringLiteral("/usr/lib/") + folder + QStringLiteral("/xfce4/xfconf/xfconfd");
+        if (QFile::exists(candidate)) settingsDaemon = candidate;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xfce4-panel")).isEmpty() || settingsDaemon.isEmpty()) {
         failure_ = "xfce4-panel or xfconfd is not installed (scripts/install-deps installs them)";
         return false;
     }
