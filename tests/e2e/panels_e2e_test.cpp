@@ -112,10 +112,6 @@ std::optional<PublishedItem> publishedItem(QDBusConnection bus) {
 TEST_P(XfcePanelTest, StatusNotifierHostShowsTheSquareFiguresWithLabelAndToolTipAlsoAfterARestart) {
     const bool dark = GetParam();
     QDBusConnection bus = panelBus.connect();
-    // What the panel shows before the item comes: the item's place is where the panel changes.
-    ASSERT_TRUE(processEventsUntil([&] { return inkOf(desktop->grab(QRect(0, 0, 1280, 28))) > 30; }));
-    processEventsUntil([] { return false; }, 1s);
-    const QImage before = desktop->grab(QRect(0, 0, desktop->screenSize().width(), 28));
     velvane.start(desktop->display(), panelBus.address());
 
     std::optional<PublishedItem> item;
@@ -134,25 +130,18 @@ TEST_P(XfcePanelTest, StatusNotifierHostShowsTheSquareFiguresWithLabelAndToolTip
         << item->toolTip.description.toStdString();
     EXPECT_FALSE(desktop->findTrayIcon("Velvane")) << "an XEmbed icon beside the StatusNotifierItem";
 
-    // The host draws the picture in the panel: a small square of changed pixels whose figures
-    // stand out from the panel.
-    auto drawnItem = [&]() -> std::optional<QImage> {
-        const QImage now = desktop->grab(before.rect());
-        QRect changed;
-        for (int y = 0; y < now.height(); ++y) {
-            for (int x = 0; x < now.width(); ++x) {
-                if (now.pixel(x, y) != before.pixel(x, y)) changed |= QRect(x, y, 1, 1);
-            }
-        }
-        if (changed.width() < 10 || changed.height() < 10) return std::nullopt;
-        return now.copy(changed.adjusted(-2, -2, 2, 2));
-    };
+    // The host draws the picture in the tray plugin's window (the panel's only plugin of its
+    // own process, the clock and the spacer are the panel's): figures that stand out from it.
     std::optional<QImage> drawn;
-    const bool shown = processEventsUntil([&] {
-        drawn = drawnItem();
-        return drawn && drawn->width() <= 60 && figuresStandOut(*drawn, dark);
-    });
-    if (drawn) saveShot(*drawn, (std::string("xfce-sni-") + nameOf(dark)).c_str());
+    auto showsFigures = [&](bool darkPanel) {
+        const auto tray = desktop->findTrayIcon("Wrapper-2.0");
+        if (!tray || tray->geometry.width() < 16 || tray->geometry.width() > 60) return false;
+        drawn = desktop->grab(tray->geometry);
+        return figuresStandOut(*drawn, darkPanel);
+    };
+    const std::string panel = std::string("xfce-sni-") + nameOf(dark);
+    const bool shown = processEventsUntil([&] { return showsFigures(dark); });
+    if (drawn) saveShot(*drawn, panel.c_str());
     ASSERT_TRUE(shown) << "the host does not show readable figures";
 
     ASSERT_TRUE(desktop->restartTray()) << desktop->failure();
@@ -160,10 +149,15 @@ TEST_P(XfcePanelTest, StatusNotifierHostShowsTheSquareFiguresWithLabelAndToolTip
         item = publishedItem(bus);
         return item.has_value();
     })) << "not registered again with the restarted panel's watcher";
-    EXPECT_TRUE(processEventsUntil([&] {
-        drawn = drawnItem();
-        return drawn && drawn->width() <= 60 && figuresStandOut(*drawn, dark);
-    })) << "not shown again after the panel's restart";
+    EXPECT_TRUE(processEventsUntil([&] { return showsFigures(dark); })) << "not shown again after the panel's restart";
+    if (drawn) saveShot(*drawn, (panel + "-after-restart").c_str());
+
+    // The panel restarts in the other style and publishes its new colours: the figures follow.
+    ASSERT_TRUE(desktop->setDarkPanel(!dark));
+    ASSERT_TRUE(desktop->restartTray()) << desktop->failure();
+    const bool followed = processEventsUntil([&] { return showsFigures(!dark); });
+    if (drawn) saveShot(*drawn, (panel + "-restarted-" + nameOf(!dark)).c_str());
+    EXPECT_TRUE(followed) << "the figures kept the old panel's colours";
     EXPECT_TRUE(velvane.isRunning());
 }
 

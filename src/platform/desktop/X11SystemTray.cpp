@@ -107,9 +107,22 @@ void X11SystemTray::followManager() {
 
 std::uint32_t X11SystemTray::lookForManager() {
     const std::uint32_t before = manager_;
+    const std::optional<QColor> colorsBefore = foreground_;
     followManager();
-    if (manager_ != before) emit managerChanged();
+    if (manager_ != before) emitChanges(colorsBefore);
     return manager_;
+}
+
+void X11SystemTray::followNewManager() {
+    const std::optional<QColor> colorsBefore = foreground_;
+    followManager();
+    emitChanges(colorsBefore);
+}
+
+void X11SystemTray::emitChanges(const std::optional<QColor>& colorsBefore) {
+    emit managerChanged();
+    // A new tray publishes colours of its own (a panel restarted in another style).
+    if (foreground_ != colorsBefore) emit colorsChanged();
 }
 
 void X11SystemTray::readColors() {
@@ -132,17 +145,13 @@ void X11SystemTray::handleEvent(const void* message) {
             const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
             if (client->window == root_ && client->type == managerAtom_ && client->format == 32 &&
                 client->data.data32[1] == selectionAtom_) {
-                followManager();
-                emit managerChanged();
+                followNewManager();
             }
             break;
         }
         case XCB_DESTROY_NOTIFY: {
             const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-            if (manager_ && destroyed->window == manager_) {
-                followManager();
-                emit managerChanged();
-            }
+            if (manager_ && destroyed->window == manager_) followNewManager();
             break;
         }
         case XCB_PROPERTY_NOTIFY: {

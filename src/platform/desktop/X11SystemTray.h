@@ -54,6 +54,9 @@ private:
     void handleEvents();
     void handleEvent(const void* event);
     void followManager();
+    // A tray came or went: followed, and said.
+    void followNewManager();
+    void emitChanges(const std::optional<QColor>& colorsBefore);
     void readColors();
 
     void* connection_;
