@@ -96,7 +96,8 @@ public:
     bool readable(const Shot& shot) {
         const QImage column = cpuColumn(shot.picture);
         std::vector<qint64> distances;
-        for (const auto& [percent, reference] : referencesFor(shot)) distances.push_back(distanceBetween(column, reference));
+        for (const auto& [percent, reference] : referencesFor(shot))
+            distances.push_back(distanceBetween(column, reference));
         std::sort(distances.begin(), distances.end());
         return distances.front() * 2 < distances[distances.size() / 2];
     }

@@ -46,7 +46,7 @@ VirtualDesktop::VirtualDesktop(bool withTray) {
     if (withTray && !startTray()) return;
 }
 
-VirtualDesktop::VirtualDesktop(PanelSpec panel) : panel_(std::move(panel)) {
+VirtualDesktop::VirtualDesktop(PanelSetup panel) : panel_(std::move(panel)) {
     if (!startServer()) return;
     startTray();
 }
@@ -89,11 +89,11 @@ bool VirtualDesktop::startServer() {
 
 bool VirtualDesktop::startTray() {
     switch (panel_.kind) {
-        case PanelSpec::xfce:
+        case PanelSetup::xfce:
             return startXfce();
-        case PanelSpec::tint2:
+        case PanelSetup::tint2:
             return startTint2();
-        case PanelSpec::trayer:
+        case PanelSetup::trayer:
             break;
     }
     if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
@@ -277,8 +277,8 @@ bool VirtualDesktop::restartTray() {
 
 bool VirtualDesktop::setDarkPanel(bool dark) {
     panel_.dark = dark;
-    if (panel_.kind == PanelSpec::trayer) panel_.trayerTint = dark ? QStringLiteral("0x202020") : QString();
-    if (panel_.kind != PanelSpec::xfce) return restartTray();
+    if (panel_.kind == PanelSetup::trayer) panel_.trayerTint = dark ? QStringLiteral("0x202020") : QString();
+    if (panel_.kind != PanelSetup::xfce) return restartTray();
     QProcess query;
     query.setProcessEnvironment(tray_.processEnvironment());
     query.start(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xfce4-panel"), QStringLiteral("-p"),

@@ -18,7 +18,7 @@ struct xcb_connection_t;
 namespace velvane::test {
 
 // The panel that holds the tray on a virtual desktop, along the top edge.
-struct PanelSpec {
+struct PanelSetup {
     enum Kind {
         // trayer: an XEmbed tray that gives icons the width they ask for.
         trayer,
@@ -43,7 +43,7 @@ struct PanelSpec {
 class VirtualDesktop {
 public:
     explicit VirtualDesktop(bool withTray);
-    explicit VirtualDesktop(PanelSpec panel);
+    explicit VirtualDesktop(PanelSetup panel);
     ~VirtualDesktop();
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
@@ -76,7 +76,7 @@ public:
     // Switches the panel between its dark and light style, while it runs where it can (Xfce),
     // else by a restart.
     bool setDarkPanel(bool dark);
-    const PanelSpec& panel() const { return panel_; }
+    const PanelSetup& panel() const { return panel_; }
     // The screen's size.
     QSize screenSize() const;
 
@@ -88,7 +88,7 @@ private:
     bool waitForTray(QProcess& process, const char* name);
     bool selectionOwned(const char* selection) const;
 
-    PanelSpec panel_;
+    PanelSetup panel_;
     QTemporaryDir panelHome_;
     QProcess server_;
     QProcess settings_;

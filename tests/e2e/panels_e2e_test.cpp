@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         if (!panelBus.isRunning()) GTEST_SKIP() << "no session bus: " << panelBus.failure();
         desktop = std::make_unique<VirtualDesktop>(
-            PanelSpec{.kind = PanelSpec::xfce, .dark = GetParam(), .busAddress = panelBus.address()});
+            PanelSetup{.kind = PanelSetup::xfce, .dark = GetParam(), .busAddress = panelBus.address()});
         if (!desktop->isRunning()) GTEST_SKIP() << "Xfce's panel did not start: " << desktop->failure();
     }
 
@@ -170,7 +170,7 @@ TEST_P(Tint2PanelTest, SquareSlotsShowTheStackedFiguresReadableAlsoAfterARestart
     const bool dark = GetParam();
     PrivateSessionBus bus;
     if (!bus.isRunning()) GTEST_SKIP() << "no session bus: " << bus.failure();
-    VirtualDesktop desktop(PanelSpec{.kind = PanelSpec::tint2, .dark = dark});
+    VirtualDesktop desktop(PanelSetup{.kind = PanelSetup::tint2, .dark = dark});
     if (!desktop.isRunning()) GTEST_SKIP() << "tint2 did not start: " << desktop.failure();
     VelvaneProcess velvane;
     velvane.start(desktop.display(), bus.address());

@@ -99,7 +99,7 @@ TEST(TrayColoursTest, TheFiguresStandOutFromWhatThePanelDrawsAndFollowItsColours
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VirtualDesktop desktop(PanelSpec{.kind = PanelSpec::trayer, .trayerTint = QString::fromLatin1(c.tint)});
+        VirtualDesktop desktop(PanelSetup{.kind = PanelSetup::trayer, .trayerTint = QString::fromLatin1(c.tint)});
         if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
         if (c.published) {
             ASSERT_TRUE(desktop.publishTrayColors(*c.published));
@@ -120,7 +120,7 @@ TEST(TrayColoursTest, TheFiguresStandOutFromWhatThePanelDrawsAndFollowItsColours
 TEST(TrayColoursTest, NewColoursPublishedWhileDockedAreFollowed) {
     PrivateSessionBus bus;
     if (!bus.isRunning()) GTEST_SKIP() << "no session bus: " << bus.failure();
-    VirtualDesktop desktop(PanelSpec{.kind = PanelSpec::trayer, .trayerTint = QStringLiteral("0x888888")});
+    VirtualDesktop desktop(PanelSetup{.kind = PanelSetup::trayer, .trayerTint = QStringLiteral("0x888888")});
     if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
     ASSERT_TRUE(desktop.publishTrayColors(whiteForeground));
     VelvaneProcess velvane;
@@ -138,7 +138,7 @@ TEST(TrayColoursTest, NewColoursPublishedWhileDockedAreFollowed) {
 TEST(TrayRestartTest, AfterTheTrayRestartsTheItemComesBackAsItWas) {
     PrivateSessionBus bus;
     if (!bus.isRunning()) GTEST_SKIP() << "no session bus: " << bus.failure();
-    VirtualDesktop desktop(PanelSpec{.kind = PanelSpec::trayer, .trayerTint = QStringLiteral("0x202020")});
+    VirtualDesktop desktop(PanelSetup{.kind = PanelSetup::trayer, .trayerTint = QStringLiteral("0x202020")});
     if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
     VelvaneProcess velvane;
     velvane.start(desktop.display(), bus.address());

@@ -53,7 +53,9 @@ QImage filled(int size, QColor colour) {
 }
 
 StatusNotifierContent figures(const QString& label, QColor colour = Qt::white) {
-    return {{filled(22, colour), filled(44, colour)}, label, QStringLiteral("Velvane"),
+    return {{filled(22, colour), filled(44, colour)},
+            label,
+            QStringLiteral("Velvane"),
             QStringLiteral("CPU ") + label.section(u' ', 0, 0) + QStringLiteral("\nRAM ") + label.section(u' ', 1, 1)};
 }
 
@@ -64,17 +66,17 @@ protected:
     }
 
     std::unique_ptr<StatusNotifierItem> makeItem() {
-        auto item = std::make_unique<StatusNotifierItem>(bus.connect(), QStringLiteral("velvane"),
-                                                         QStringLiteral("Velvane"),
-                                                         [this](QPoint place) { activations.push_back(place); });
+        auto item =
+            std::make_unique<StatusNotifierItem>(bus.connect(), QStringLiteral("velvane"), QStringLiteral("Velvane"),
+                                                 [this](QPoint place) { activations.push_back(place); });
         return item;
     }
 
     // A call as a host makes it; the item answers from this thread's event loop.
     QDBusMessage call(const StatusNotifierItem& item, const QString& interface, const QString& method,
                       const QVariantList& arguments) {
-        QDBusMessage message =
-            QDBusMessage::createMethodCall(item.serviceName(), QStringLiteral("/StatusNotifierItem"), interface, method);
+        QDBusMessage message = QDBusMessage::createMethodCall(item.serviceName(), QStringLiteral("/StatusNotifierItem"),
+                                                              interface, method);
         message.setArguments(arguments);
         QDBusPendingCall pending = host.asyncCall(message);
         processEventsUntil([&] { return pending.isFinished(); });

@@ -264,7 +264,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The desktop's theme or palette changed: the panel may have too.
-        if (watched == qApp && (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)) {
+        if (watched == qApp &&
+            (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)) {
             followPanel();
         }
         return QObject::eventFilter(watched, event);

@@ -75,11 +75,12 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, QString 
     : bus_(std::move(bus)), id_(std::move(id)), title_(std::move(title)), activated_(std::move(activated)) {
     registerTypes();
     static int made = 0;
-    serviceName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    serviceName_ =
+        QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++made);
     labelGuide_ = QStringLiteral("100% 10.0G");
-    bus_.registerObject(itemPath, this,
-                        QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots |
-                            QDBusConnection::ExportAllSignals);
+    bus_.registerObject(
+        itemPath, this,
+        QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
     bus_.registerService(serviceName_);
 
     // A watcher that starts later (a panel at login) or again (a panel restart) is registered with.
@@ -107,8 +108,7 @@ StatusNotifierItem::~StatusNotifierItem() {
 void StatusNotifierItem::registerWithWatcher() {
     const unsigned registration = ++registration_;
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), watcherPath,
-                                                       watcherInterface,
-                                                       QStringLiteral("RegisterStatusNotifierItem"));
+                                                       watcherInterface, QStringLiteral("RegisterStatusNotifierItem"));
     call << serviceName_;
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, registration](QDBusPendingCallWatcher* done) {
@@ -127,9 +127,9 @@ void StatusNotifierItem::hostRegistered() {
     // Taken by the watcher; shown once the watcher knows of a host. A watcher that cannot tell
     // is trusted.
     const unsigned registration = registration_;
-    QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), watcherPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), watcherPath,
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << watcherInterface << QStringLiteral("IsStatusNotifierHostRegistered");
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, registration](QDBusPendingCallWatcher* done) {
@@ -152,8 +152,8 @@ void StatusNotifierItem::setContent(StatusNotifierContent content) {
     for (const QImage& picture : content.pictures) pixmaps << StatusNotifierPixmap::fromImage(picture);
     const bool newIcon = pixmaps != pixmaps_;
     const bool newLabel = content.label != content_.label;
-    const bool newToolTip = content.toolTipTitle != content_.toolTipTitle ||
-                            content.toolTipDescription != content_.toolTipDescription;
+    const bool newToolTip =
+        content.toolTipTitle != content_.toolTipTitle || content.toolTipDescription != content_.toolTipDescription;
     pixmaps_ = std::move(pixmaps);
     content_ = std::move(content);
     if (newIcon) emit NewIcon();

@@ -45,7 +45,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, StatusNotifierToo
 // What the item shows. Hosts draw the pixmap at their icon size; some (GNOME's AppIndicator
 // extension and others) show the label as text beside or instead of it.
 struct StatusNotifierContent {
-    std::vector<QImage> pictures;   // one per size offered, square
+    std::vector<QImage> pictures;  // one per size offered, square
     QString label;
     QString toolTipTitle;
     QString toolTipDescription;

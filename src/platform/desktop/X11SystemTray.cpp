@@ -24,9 +24,8 @@ xcb_connection_t* xcb(void* connection) { return static_cast<xcb_connection_t*>(
 
 xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
     const XReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-                              nullptr),
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
@@ -163,8 +162,7 @@ void X11SystemTray::handleEvent(const void* message) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -177,8 +175,24 @@ void X11SystemTray::requestSize(std::uint32_t window, QSize size) {
     constexpr std::uint32_t gravity = 512;
     const auto width = static_cast<std::uint32_t>(size.width());
     const auto height = static_cast<std::uint32_t>(size.height());
-    const std::uint32_t hints[18] = {minimumSize | baseSize | gravity, 0, 0, 0, 0, width, height, 0, 0, 0, 0,
-                                     0, 0, 0, 0, width, height, XCB_GRAVITY_STATIC};
+    const std::uint32_t hints[18] = {minimumSize | baseSize | gravity,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     width,
+                                     height,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     width,
+                                     height,
+                                     XCB_GRAVITY_STATIC};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                         hints);
     const std::uint32_t dimensions[] = {width, height};
@@ -208,7 +222,8 @@ std::optional<double> X11SystemTray::lightnessAround(std::uint32_t icon) const {
     xcb_window_t window = icon;
     QSize around;
     for (;;) {
-        const XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+        const XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr),
+                                                  &std::free);
         if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root) return std::nullopt;
         const auto geometry = geometryOf(window);
         if (!geometry) return std::nullopt;
