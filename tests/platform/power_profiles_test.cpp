@@ -7,9 +7,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QDeadlineTimer>
 #include <QObject>
 
+#include "support/ProcessEvents.h"
 #include "support/desktop/PrivateSessionBus.h"
 
 namespace velvane::platform {
@@ -65,18 +65,10 @@ private:
     QString profile_;
 };
 
-// Turns the event loop until `done` holds or two seconds have passed.
-template <class Done>
-bool waitFor(Done done) {
-    const QDeadlineTimer deadline(2000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool waitFor(const std::function<bool()>& done) { return test::processEventsUntil(done); }
 
-void turnFor(int milliseconds) {
-    const QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+// Turns the event loop for a while, for what must not happen.
+void turnFor(int milliseconds) { test::processEventsUntil([] { return false; }, std::chrono::milliseconds(milliseconds)); }
 
 class PowerProfilesTest : public testing::TestWithParam<Service> {
 protected:
