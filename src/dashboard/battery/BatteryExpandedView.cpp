@@ -154,17 +154,9 @@ View BatteryExpandedView::body(ComponentContext& context) const {
                                      .layoutPriority(1)});
 
     const std::optional<Date> timestamp = snapshot ? std::optional(snapshot->timestamp) : std::nullopt;
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 10}, {ringsRow, Divider().opacity(0.3), insight})
-        .onAppear([verbal, current] {
-            StableVerbalText next = verbal.get();
-            next.adopt(current());
-            verbal.set(next);
-        })
-        .onChange(timestamp, [verbal, current](const std::optional<Date>&, const std::optional<Date>&) {
-            StableVerbalText next = verbal.get();
-            next.update(current());
-            verbal.set(next);
-        });
+    return followingStableText(
+        VStack({.alignment = HorizontalAlignment::leading, .spacing = 10}, {ringsRow, Divider().opacity(0.3), insight}),
+        verbal, timestamp, current);
 }
 
 }  // namespace velvane::dashboard
