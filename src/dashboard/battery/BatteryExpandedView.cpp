@@ -1,6 +1,7 @@
 #include "dashboard/battery/BatteryExpandedView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dashboard/DashboardEnvironment.h"
 #include "dashboard/InsightText.h"
@@ -77,11 +78,11 @@ QString BatteryExpandedView::temperatureText(const Inputs& in) {
 
 Color BatteryExpandedView::temperatureColor(const Inputs& in) {
     const std::optional<double> t = temperature(in);
-    if (!t || *t < 37) return Color::green;
+    // A figure that is not a number is no reading to judge.
+    if (!t || std::isnan(*t) || *t < 37) return Color::green;
     if (*t < 42) return Color::yellow;
     if (*t < 47) return Color::orange;
-    if (*t >= 47) return Color::red;
-    return Color::green;   // not a number: no reading to judge
+    return Color::red;
 }
 
 double BatteryExpandedView::temperatureProgress(const Inputs& in) {
