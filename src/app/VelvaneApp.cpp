@@ -1,9 +1,13 @@
 #include "app/VelvaneApp.h"
 
 #include "app/AppDelegate.h"
+#include "platform/SystemServices.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/Console.h"
 #include "platform/desktop/DesktopSession.h"
+#include "platform/desktop/FreedesktopNotificationCenter.h"
+#include "platform/desktop/SettingsUserDefaults.h"
+#include "platform/linux/LinuxMachine.h"
 #include "resources/Artwork.h"
 #include "resources/AssetCatalog.h"
 
@@ -15,6 +19,9 @@
 namespace velvane {
 
 int VelvaneApp::main(int argc, char** argv) {
+    platform::useSystemServices({.machine = platform::linuxMachine,
+                                 .standardUserDefaults = platform::standardSettingsUserDefaults,
+                                 .notificationCenter = platform::sessionBusNotificationCenter});
     if (const auto reason = platform::desktopUnavailableReason()) {
         platform::consoleLine("Velvane: " + *reason);
         return 1;

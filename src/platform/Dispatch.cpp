@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -81,15 +82,41 @@ private:
 
 const std::thread::id processMainThread = std::this_thread::get_id();
 
+// The queue whose block runs on this thread: a thread queue's core for its workers, a manual
+// queue's state while it drains.
+thread_local const void* currentQueue = nullptr;
+
+// Marks the calling thread as running blocks of one queue while it lives; queues drained inside
+// a block of another nest.
+class RunningOn {
+public:
+    explicit RunningOn(const void* queue) : outer_(std::exchange(currentQueue, queue)) {}
+    ~RunningOn() { currentQueue = outer_; }
+    RunningOn(const RunningOn&) = delete;
+    RunningOn& operator=(const RunningOn&) = delete;
+
+private:
+    const void* outer_;
+};
+
 std::mutex violationMutex;
 MainThreadViolationHandler violationHandler = [](const char* what) {
 #ifndef NDEBUG
-    consoleLine(std::string("Velvane: ") + what + " ran off the main thread");
+    consoleLine(std::string("Velvane: ") + what + " ran off its thread");
     std::abort();
 #else
     (void)what;
 #endif
 };
+
+void reportViolation(const char* what) {
+    MainThreadViolationHandler handler;
+    {
+        std::lock_guard lock(violationMutex);
+        handler = violationHandler;
+    }
+    if (handler) handler(what);
+}
 
 }  // namespace
 
@@ -131,6 +158,7 @@ struct ThreadQueue::Core {
         // The kernel allows 15 characters for a thread name.
         pthread_setname_np(pthread_self(), label.substr(0, 15).c_str());
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+        const RunningOn running(this);
 
         std::unique_lock lock(mutex);
         while (!stopping) {
@@ -205,6 +233,8 @@ void ThreadQueue::asyncAt(DispatchTime deadline, DispatchBlock block) {
 
 DispatchTime ThreadQueue::now() const { return std::chrono::steady_clock::now(); }
 
+bool ThreadQueue::isCurrent() const { return currentQueue == core_.get(); }
+
 const std::string& ThreadQueue::label() const { return core_->label; }
 
 GlobalQueue::GlobalQueue() : ThreadQueue("Velvane.global", 4, QualityOfService::userInitiated) {}
@@ -221,30 +251,57 @@ MainQueue& MainQueue::shared() {
     return queue;
 }
 
+namespace {
+// Held while a block is posted, so that closing waits for a post in progress.
+std::mutex mainQueueMutex;
+std::atomic<bool> mainQueueClosed{false};
+}  // namespace
+
+DispatchBlock MainQueue::unlessClosed(DispatchBlock block) {
+    return [block = std::move(block)] {
+        if (!mainQueueClosed.load()) block();
+    };
+}
+
 void MainQueue::async(DispatchBlock block) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) {
-        consoleLine("Velvane: no application event loop; a main-queue block was dropped");
-        return;
+    {
+        std::lock_guard lock(mainQueueMutex);
+        if (!mainQueueClosed.load()) {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (app != nullptr) {
+                QMetaObject::invokeMethod(app, unlessClosed(std::move(block)), Qt::QueuedConnection);
+                return;
+            }
+            consoleLine("Velvane: no application event loop; a main-queue block was dropped");
+        }
     }
-    QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
+    // Dropped: whatever the block holds is released here, outside the lock.
 }
 
 void MainQueue::asyncAt(DispatchTime deadline, DispatchBlock block) {
-    auto arm = [this, deadline, block = std::move(block)]() mutable {
+    auto arm = [this, deadline, block = unlessClosed(std::move(block))]() mutable {
         const auto remaining =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - now()).count();
         QTimer::singleShot(static_cast<int>(std::clamp<long long>(remaining, 0, INT32_MAX)),
                            Qt::PreciseTimer, QCoreApplication::instance(), std::move(block));
     };
-    if (isMainThread() && QCoreApplication::instance() != nullptr) {
+    if (isMainThread() && QCoreApplication::instance() != nullptr && !isClosed()) {
         arm();
     } else {
         async(std::move(arm));
     }
 }
 
+void MainQueue::close() {
+    std::lock_guard lock(mainQueueMutex);
+    mainQueueClosed.store(true);
+}
+
+bool MainQueue::isClosed() const { return mainQueueClosed.load(); }
+
 DispatchTime MainQueue::now() const { return std::chrono::steady_clock::now(); }
+
+bool MainQueue::isCurrent() const { return isMainThread(); }
 
 // ---- ManualQueue ----
 
@@ -289,7 +346,10 @@ std::size_t ManualQueue::drain() {
             block = state_->schedule.popReady();
         }
         if (!block) return ran;
-        (*block)();
+        {
+            const RunningOn running(state_.get());
+            (*block)();
+        }
         ++ran;
     }
 }
@@ -308,6 +368,8 @@ void ManualQueue::advance(double seconds) {
     }
     drain();
 }
+
+bool ManualQueue::isCurrent() const { return currentQueue == state_.get(); }
 
 std::size_t ManualQueue::pendingCount() const {
     std::lock_guard lock(state_->mutex);
@@ -403,13 +465,11 @@ bool isMainThread() {
 }
 
 void assertMainThread(const char* what) {
-    if (isMainThread()) return;
-    MainThreadViolationHandler handler;
-    {
-        std::lock_guard lock(violationMutex);
-        handler = violationHandler;
-    }
-    if (handler) handler(what);
+    if (!isMainThread()) reportViolation(what);
+}
+
+void assertOnQueue(const DispatchQueue& queue, const char* what) {
+    if (!queue.isCurrent()) reportViolation(what);
 }
 
 MainThreadViolationHandler setMainThreadViolationHandler(MainThreadViolationHandler handler) {

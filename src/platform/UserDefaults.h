@@ -4,29 +4,29 @@
 #include <QVariant>
 #include <QString>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-class QFileSystemWatcher;
-class QSettings;
-
 namespace velvane::platform {
 
-// Posts `didChange` after every write and every removal of a present key, on the writing thread.
-// Observers on the main thread connect with Qt::QueuedConnection to receive it on the main run loop.
+// Posts `willChange` just before and `didChange` just after every write and every removal of a
+// present key, on the writing thread (a change read from the file posts `didChange` alone).
+// Observers on the main thread that must see the change inside the writer's call (a view that
+// animates it under the writer's transaction) connect directly; others connect with
+// Qt::QueuedConnection to receive it on a later turn of the main run loop.
 class UserDefaultsNotifier : public QObject {
     Q_OBJECT
 
 signals:
+    void willChange();
     void didChange();
 };
 
 // A user-defaults domain: typed values by key. Values keep no type of their own once they are
 // stored as text, so a typed read asks whether the stored value reads as that type: a bool read
-// accepts true and "true"/"false", a double read any number, a string read any bool, number or
+// accepts true and the texts "true"/"false", "1"/"0", "yes"/"no" and "on"/"off" in any case, a double read any number, a string read any bool, number or
 // string. A value that does not read as the asked type, like an absent key, reads as absent;
 // callers apply their default. Reads and writes are safe from any thread.
 class UserDefaults {
@@ -59,40 +59,6 @@ private:
     UserDefaultsNotifier notifier_;
 };
 
-// The domain kept in an INI settings file at `filePath` (created with its folder at the first
-// write; every write reaches the file at once). A file that cannot be parsed is moved aside to
-// `filePath` + ".unreadable" with one console line, and the domain starts empty. The file is
-// watched: when another program changes it (an editor, a script, a second Velvane), the domain
-// reads it again on the main run loop and posts `didChange` if any value differs.
-class SettingsUserDefaults final : public UserDefaults {
-public:
-    explicit SettingsUserDefaults(const QString& filePath);
-    ~SettingsUserDefaults() override;
-
-    QString filePath() const;
-
-protected:
-    std::optional<QVariant> object(const QString& key) const override;
-    void storeObject(const QString& key, const QVariant& value) override;
-    bool eraseObject(const QString& key) override;
-
-private:
-    class LockedSettings;
-
-    // Watches the file, or the nearest folder on its way that exists, so that a file created or
-    // replaced later is noticed too.
-    void watchFile();
-    void reloadFromFile();
-    // Every key and value; with the lock held.
-    QVariantMap allValues() const;
-
-    mutable std::mutex mutex_;
-    std::unique_ptr<LockedSettings> settings_;
-    // The values as this domain last wrote or read them, to tell a change made elsewhere.
-    QVariantMap knownValues_;
-    std::unique_ptr<QFileSystemWatcher> watcher_;
-};
-
 // A domain in memory only, for tests.
 class InMemoryUserDefaults final : public UserDefaults {
 protected:
@@ -104,11 +70,5 @@ private:
     mutable std::mutex mutex_;
     std::map<QString, QVariant> values_;
 };
-
-// Where the standard user defaults live: Velvane/Velvane.ini in the XDG config directory.
-QString standardUserDefaultsPath();
-
-// The program's one standard user-defaults domain, created on first use.
-UserDefaults& standardUserDefaults();
 
 }  // namespace velvane::platform

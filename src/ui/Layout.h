@@ -47,6 +47,9 @@ struct BuildContext {
     NodeId contentId(std::uint64_t kindTag) const { return viewId.child(kindTag); }
     /// The context for the child at `index` of a container whose content has identity `content`.
     BuildContext childContext(NodeId content, std::size_t index, std::optional<Axis> axis = std::nullopt) const;
+    /// The context for the body of a view of this kind in the current view's place: the body is
+    /// identified under the kind, so a view of another kind there is built anew, inside and out.
+    BuildContext bodyContext(std::uint64_t kindTag) const;
     /// Sets the current view's identity to an explicit id within its container.
     void setExplicitId(const ExplicitId& id);
 
@@ -117,7 +120,8 @@ private:
 /// Builds a view for one layout pass.
 std::unique_ptr<LayoutNode> buildLayout(const View& view, BuildContext& context);
 
-/// Builds the children of a container, each identified by its place under `content`.
+/// Builds the children of a container, each identified by its place under `content`; a list
+/// (ForEach) among them puts its items in its place.
 std::vector<std::unique_ptr<LayoutNode>> buildChildren(const std::vector<View>& views, const BuildContext& context,
                                                        NodeId content, std::optional<Axis> axis = std::nullopt);
 

@@ -18,7 +18,8 @@ public:
             ~EndBuild() { requests.endBuild(); }
         } endBuild{requests};
         const View body = body_(component);
-        return buildLayout(body, context);
+        BuildContext bodyContext = context.bodyContext(identityTag());
+        return buildLayout(body, bodyContext);
     }
 
     std::uint64_t identityTag() const override { return BuildContext::tagOf(kind_); }
@@ -30,17 +31,17 @@ private:
 
 class EquatableNode final : public ViewNode {
 public:
-    EquatableNode(std::any value, std::function<bool(const std::any&)> equalsPrevious, std::function<View()> body)
-        : value_(std::move(value)), equalsPrevious_(std::move(equalsPrevious)), body_(std::move(body)) {}
+    EquatableNode(detail::WatchedValue value, std::function<View(const detail::WatchedValue&)> body)
+        : value_(std::move(value)), body_(std::move(body)) {}
 
     std::unique_ptr<LayoutNode> build(BuildContext& context) const override {
         StateStore& store = context.session->extension<StateStore>();
         const NodeId id = context.contentId(identityTag());
         if (std::any* kept = store.modifierValue(id.value)) {
             auto& [previous, view] = *std::any_cast<Kept>(kept);
-            if (equalsPrevious_(previous)) return buildLayout(view, context);
+            if (value_ == previous) return buildLayout(view, context);
         }
-        const View view = body_();
+        const View view = body_(value_);
         store.setModifierValue(id.value, Kept{value_, view});
         return buildLayout(view, context);
     }
@@ -48,10 +49,9 @@ public:
     std::uint64_t identityTag() const override { return BuildContext::tagOf("EquatableView"); }
 
 private:
-    using Kept = std::pair<std::any, View>;
-    std::any value_;
-    std::function<bool(const std::any&)> equalsPrevious_;
-    std::function<View()> body_;
+    using Kept = std::pair<detail::WatchedValue, View>;
+    detail::WatchedValue value_;
+    std::function<View(const detail::WatchedValue&)> body_;
 };
 
 }  // namespace
@@ -79,16 +79,19 @@ void ComponentContext::observe(platform::ObservableObject& object) {
 }
 
 void ComponentContext::observe(platform::UserDefaults& defaults) {
-    // The notification comes after the change, on a later turn: both callbacks run then.
+    // Connected directly, so that a write on the main thread (a control of the view setting a
+    // preference under an animation) is drawn under the writer's transaction; a write on another
+    // thread arrives on a later turn of the main run loop.
     observe(&defaults, [&defaults](std::function<void()> willChange, std::function<void()> didChange) -> std::shared_ptr<void> {
-        const QMetaObject::Connection connection = QObject::connect(
-            &defaults.notifier(), &platform::UserDefaultsNotifier::didChange, &defaults.notifier(),
-            [willChange = std::move(willChange), didChange = std::move(didChange)] {
-                willChange();
-                didChange();
-            },
-            Qt::QueuedConnection);
-        return std::shared_ptr<void>(nullptr, [connection](void*) { QObject::disconnect(connection); });
+        platform::UserDefaultsNotifier* notifier = &defaults.notifier();
+        const QMetaObject::Connection before =
+            QObject::connect(notifier, &platform::UserDefaultsNotifier::willChange, notifier, std::move(willChange));
+        const QMetaObject::Connection after =
+            QObject::connect(notifier, &platform::UserDefaultsNotifier::didChange, notifier, std::move(didChange));
+        return std::shared_ptr<void>(nullptr, [before, after](void*) {
+            QObject::disconnect(before);
+            QObject::disconnect(after);
+        });
     });
 }
 
@@ -101,9 +104,8 @@ View Component(const char* kind, std::function<View(ComponentContext&)> body) {
     return View(std::make_shared<ComponentNode>(kind, std::move(body)));
 }
 
-View detail::equatableView(std::any value, std::function<bool(const std::any&)> equalsPrevious,
-                           std::function<View()> body) {
-    return View(std::make_shared<EquatableNode>(std::move(value), std::move(equalsPrevious), std::move(body)));
+View detail::equatableView(WatchedValue value, std::function<View(const WatchedValue&)> body) {
+    return View(std::make_shared<EquatableNode>(std::move(value), std::move(body)));
 }
 
 }  // namespace velvane::ui

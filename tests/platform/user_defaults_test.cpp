@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/UserDefaults.h"
+#include "platform/desktop/SettingsUserDefaults.h"
 
 using namespace std::string_literals;
 
@@ -60,6 +61,13 @@ std::vector<TypedCase> typedCases() {
          {{}, {}, "yes please"}},
         {"string spelling a bool", [](UserDefaults& d) { d.setString("key", "false"); },
          {false, {}, "false"}},
+        {"hand-written 1", [](UserDefaults& d) { d.setString("key", "1"); }, {true, 1.0, "1"}},
+        {"hand-written 0", [](UserDefaults& d) { d.setString("key", "0"); }, {false, 0.0, "0"}},
+        {"hand-written Yes", [](UserDefaults& d) { d.setString("key", "Yes"); }, {true, {}, "Yes"}},
+        {"hand-written no", [](UserDefaults& d) { d.setString("key", "no"); }, {false, {}, "no"}},
+        {"hand-written ON", [](UserDefaults& d) { d.setString("key", "ON"); }, {true, {}, "ON"}},
+        {"hand-written off", [](UserDefaults& d) { d.setString("key", "off"); }, {false, {}, "off"}},
+        {"a number that is no switch", [](UserDefaults& d) { d.setString("key", "2"); }, {{}, 2.0, "2"}},
         {"string spelling a number", [](UserDefaults& d) { d.setString("key", "35"); },
          {{}, 35.0, "35"}},
         {"empty string", [](UserDefaults& d) { d.setString("key", ""); }, {{}, {}, ""}},
@@ -133,7 +141,7 @@ TEST(UserDefaults, HandEditedFileValuesReadByTheirText) {
     writeFile(path,
               "[General]\n"
               "switch=true\n"
-              "wrongSwitch=1\n"
+              "wrongSwitch=2\n"
               "threshold=35.5\n"
               "wrongThreshold=lots\n"
               "unit=fahrenheit\n"
@@ -188,8 +196,8 @@ TEST(UserDefaults, StandardDomainLivesInTheXdgConfigFolder) {
     ASSERT_FALSE(configHome.isEmpty()) << "tests run with a private XDG_CONFIG_HOME";
     EXPECT_EQ(standardUserDefaultsPath().toStdString(),
               QDir(configHome).filePath("Velvane/Velvane.ini").toStdString());
-    auto& standard = standardUserDefaults();
-    EXPECT_EQ(&standard, &standardUserDefaults());
+    auto& standard = standardSettingsUserDefaults();
+    EXPECT_EQ(&standard, &standardSettingsUserDefaults());
     EXPECT_EQ(dynamic_cast<SettingsUserDefaults&>(standard).filePath().toStdString(),
               standardUserDefaultsPath().toStdString());
 }

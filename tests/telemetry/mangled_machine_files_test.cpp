@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 
+#include "platform/linux/LinuxMachine.h"
 #include "platform/linux/SystemFiles.h"
 #include "support/FixtureTree.h"
 #include "support/MachineReadings.h"

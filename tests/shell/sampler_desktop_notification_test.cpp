@@ -1,5 +1,7 @@
 #include "telemetry/PerformanceSampler.h"
 
+#include "platform/desktop/FreedesktopNotificationCenter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,10 +13,10 @@
 #include <QTemporaryFile>
 #include <unistd.h>
 
-#include "SamplerHarness.h"
-#include "support/PrivateSessionBus.h"
+#include "telemetry/SamplerHarness.h"
+#include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
-#include "support/RecordingNotificationServer.h"
+#include "support/desktop/RecordingNotificationServer.h"
 
 // A rule of the sampler, ticking on its own worker thread, posts through the desktop notification
 // service on a private session bus, and the service receives the title and body.
