@@ -40,11 +40,11 @@ struct ShellHarness {
         sampler->menuBarStats.set(stats);
     }
 
-    platform::InMemoryDesktop desktop;
+    platform::ManualQueue mainQueue;
+    platform::InMemoryDesktop desktop{mainQueue};
     platform::InMemoryUserDefaults defaults;
     PreferencesStore prefs{defaults};
     platform::InMemoryNotificationCenter notifications;
-    platform::ManualQueue mainQueue;
     platform::ManualQueue samplerQueue;
     platform::InMemoryMachine machine;
     ui::FixedAdvanceTextMeasurer measurer{5, 12};

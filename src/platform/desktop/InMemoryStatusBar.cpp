@@ -24,6 +24,8 @@ public:
         record_->shown.push_back(std::move(shown));
     }
 
+    std::optional<StatusItemPlacement> placement() const override { return record_->placement; }
+
 private:
     std::shared_ptr<InMemoryStatusBar::Record> record_;
 };

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velvane::platform {
@@ -65,7 +66,29 @@ QImage StatusItem::render(double scale) const {
 
 void StatusItem::click(QPointF point) {
     if (!button_) return;
+    const std::vector<StatusItemPressObserver*> observers = pressObservers_;
+    for (auto it = observers.rbegin(); it != observers.rend(); ++it) {
+        if (std::find(pressObservers_.begin(), pressObservers_.end(), *it) == pressObservers_.end()) continue;
+        if ((*it)->statusItemPressed()) return;
+    }
     if (DesktopView* target = button_->hitTest(point + button_->frame().topLeft())) target->mouseDown();
+}
+
+void StatusItem::addPressObserver(StatusItemPressObserver* observer) {
+    removePressObserver(observer);
+    pressObservers_.push_back(observer);
+}
+
+void StatusItem::removePressObserver(StatusItemPressObserver* observer) {
+    pressObservers_.erase(std::remove(pressObservers_.begin(), pressObservers_.end(), observer),
+                          pressObservers_.end());
+}
+
+std::optional<StatusItemPlacement> StatusItem::placement() {
+    if (presenter_) {
+        if (auto now = presenter_->placement()) lastPlacement_ = now;
+    }
+    return lastPlacement_;
 }
 
 void StatusItem::layoutButton() {
