@@ -1,6 +1,8 @@
 #include "shell/StatusBarController.h"
 
 #include "platform/UserDefaults.h"
+#include "shell/PopoverPlaceholderView.h"
+#include "ui/HostingView.h"
 
 #include <QObject>
 
@@ -151,11 +153,155 @@ void StatusBarController::updateMenuBarStats(const PerformanceSampler::MenuBarSt
 
 void StatusBarController::handleMenuBarModeChange(MenuBarIconMode mode) {
     if (currentMenuBarMode_ == mode) return;
+    const bool settingsShown = settingsPopover().isShown();
+    const bool mainShown = mainPopover().isShown();
+    if (!settingsShown && !mainShown) {
+        applyMenuBarMode(mode, false);
+        return;
+    }
+    // A pinned dashboard refuses the close and stays; it moves under the new item on the reopen.
+    (settingsShown ? settingsPopover() : mainPopover()).performClose();
     applyMenuBarMode(mode, false);
+    environment_.mainQueue.asyncAfter(reopenDelay, [weakSelf = weak_from_this(), settingsShown] {
+        if (auto self = weakSelf.lock()) self->reopenPopoverAfterModeChange(settingsShown);
+    });
+}
+
+void StatusBarController::reopenPopoverAfterModeChange(bool settingsWasClosed) {
+    if (!statusItem_->button()) return;
+    const PopoverField field = settingsWasClosed ? &StatusBarController::settingsPopover
+                                                 : &StatusBarController::mainPopover;
+    platform::Popover& popover = (this->*field)();
+    showUnderButton(popover);
+    environment_.mainQueue.asyncAfter(reopenKeyDelay, [weakSelf = weak_from_this(), field] {
+        if (auto self = weakSelf.lock()) makeKey(((*self).*field)());
+    });
+    clampPopoverToScreen(popover);
 }
 
 void StatusBarController::statusItemClicked() {
-    // Opens and closes the dashboard, which is not built yet: a press has nothing to show.
+    if (!statusItem_->button()) return;
+    platform::Popover& dashboard = mainPopover();
+    if (isPinned_ && dashboard.isShown()) return;
+    if (!dashboard.isShown()) {
+        environment_.desktop.application.activateIgnoringOtherApps(true);
+        showUnderButton(dashboard);
+        makeKey(dashboard);
+        clampOnNextTurn(&StatusBarController::mainPopover);
+    } else {
+        dashboard.performClose();
+    }
+}
+
+void StatusBarController::togglePin() {
+    isPinned_ = !isPinned_;
+    mainPopover().setBehavior(isPinned_ ? platform::PopoverBehavior::applicationDefined
+                                        : platform::PopoverBehavior::transient);
+}
+
+void StatusBarController::openSettingsPopover() { openSecondaryPopover(&StatusBarController::settingsPopover); }
+
+void StatusBarController::openInfoPopover() { openSecondaryPopover(&StatusBarController::infoPopover); }
+
+void StatusBarController::openSecondaryPopover(PopoverField field) {
+    if (!statusItem_->button()) return;
+    platform::Popover& popover = (this->*field)();
+    if (!isPinned_) {
+        mainPopover().performClose();
+        environment_.desktop.application.activateIgnoringOtherApps(true);
+        showUnderButton(popover);
+        makeKey(popover);
+        clampOnNextTurn(field);
+        return;
+    }
+    isTemporarilySuspendingPin_ = true;
+    showUnderButton(popover);
+    makeKey(popover);
+    clampOnNextTurn(field);
+    // From now on its closes end the suspension, also those of later openings while unpinned.
+    popover.setDelegate(this);
+}
+
+void StatusBarController::popoverWillShow(platform::Popover& popover) {
+    if (&popover == &mainPopover()) sampler_->isUIVisible.set(true);
+}
+
+bool StatusBarController::popoverShouldClose(platform::Popover& popover) {
+    if (&popover == &mainPopover() && isPinned_) return isTemporarilySuspendingPin_;
+    return true;
+}
+
+void StatusBarController::popoverDidClose(platform::Popover& popover) {
+    if (&popover == &mainPopover()) {
+        // The close is told on a later turn: a dashboard shown again since then stays visible
+        // to the sampler.
+        if (!isPinned_ && !popover.isShown()) sampler_->isUIVisible.set(false);
+    } else if (&popover == &settingsPopover() || &popover == &infoPopover()) {
+        isTemporarilySuspendingPin_ = false;
+        applyMenuBarMode(prefs_.menuBarIconMode(), true);
+    }
+}
+
+void StatusBarController::clampPopoverToScreen(platform::Popover& popover) {
+    platform::PopoverWindow* window = popover.window();
+    if (!window) return;
+    const std::optional<QRectF> visible = window->screenVisibleFrame();
+    if (!visible) return;
+    QRectF frame = window->frame();
+    if (frame.right() > visible->right()) {
+        frame.moveLeft(frame.left() - (frame.right() - visible->right() + popoverScreenMargin));
+    }
+    // Too wide for both margins: the left edge wins.
+    if (frame.left() < visible->left()) frame.moveLeft(visible->left() + popoverScreenMargin);
+    window->setFrame(frame, true);
+}
+
+platform::Popover& StatusBarController::mainPopover() {
+    if (!mainPopover_) {
+        mainPopover_ = makePopover(platform::PopoverBehavior::transient,
+                                   popoverPlaceholder(QStringLiteral("Velvane"), dashboardWidth));
+        mainPopover_->setDelegate(this);
+    }
+    return *mainPopover_;
+}
+
+platform::Popover& StatusBarController::settingsPopover() {
+    if (!settingsPopover_) {
+        settingsPopover_ = makePopover(platform::PopoverBehavior::semitransient,
+                                       popoverPlaceholder(QStringLiteral("Settings"), settingsWidth));
+    }
+    return *settingsPopover_;
+}
+
+platform::Popover& StatusBarController::infoPopover() {
+    if (!infoPopover_) {
+        infoPopover_ = makePopover(platform::PopoverBehavior::semitransient,
+                                   popoverPlaceholder(QStringLiteral("About Velvane"), infoWidth));
+    }
+    return *infoPopover_;
+}
+
+std::shared_ptr<platform::Popover> StatusBarController::makePopover(platform::PopoverBehavior behavior,
+                                                                    ui::View content) {
+    auto popover = environment_.desktop.popovers.makePopover();
+    popover->setBehavior(behavior);
+    popover->setContentView(std::make_unique<ui::HostingView>(std::move(content)));
+    return popover;
+}
+
+void StatusBarController::showUnderButton(platform::Popover& popover) {
+    platform::StatusBarButton* button = statusItem_->button();
+    popover.showRelativeTo(button->bounds(), *button);
+}
+
+void StatusBarController::makeKey(platform::Popover& popover) {
+    if (platform::PopoverWindow* window = popover.window()) window->makeKeyWindow();
+}
+
+void StatusBarController::clampOnNextTurn(PopoverField field) {
+    environment_.mainQueue.async([weakSelf = weak_from_this(), field] {
+        if (auto self = weakSelf.lock()) self->clampPopoverToScreen(((*self).*field)());
+    });
 }
 
 const char* StatusBarController::iconName(ComponentState state) {

@@ -10,7 +10,7 @@ void InMemoryPopoverWindow::setFrame(const QRectF& frame, bool display) {
 
 std::optional<QRectF> InMemoryPopoverWindow::screenVisibleFrame() const {
     if (!onScreen_) return std::nullopt;
-    return screen_.visibleFrame;
+    return visibleFrame_;
 }
 
 void InMemoryPopover::showWindow(const QRectF& frame) {
@@ -18,13 +18,8 @@ void InMemoryPopover::showWindow(const QRectF& frame) {
     ++showings_;
 }
 
-ScreenFrames InMemoryPopover::screenAt(std::optional<QPointF> point) const {
-    (void)point;
-    return screen_;
-}
-
 std::shared_ptr<Popover> InMemoryPopoverFactory::makePopover() {
-    auto popover = std::make_shared<InMemoryPopover>(mainQueue_, screen);
+    auto popover = std::make_shared<InMemoryPopover>(mainQueue_, visibleFrame);
     made_.push_back(popover);
     return popover;
 }

@@ -9,7 +9,7 @@ namespace velvane::platform {
 // A popover's window in memory: a frame, the screen it is on, whether it is key.
 class InMemoryPopoverWindow final : public PopoverWindow {
 public:
-    explicit InMemoryPopoverWindow(const ScreenFrames& screen) : screen_(screen) {}
+    explicit InMemoryPopoverWindow(const QRectF& visibleFrame) : visibleFrame_(visibleFrame) {}
 
     QRectF frame() const override { return frame_; }
     void setFrame(const QRectF& frame, bool display) override;
@@ -28,7 +28,7 @@ public:
     void takeAway() { key_ = false; }
 
 private:
-    const ScreenFrames& screen_;
+    const QRectF& visibleFrame_;
     QRectF frame_;
     bool key_ = false;
     bool onScreen_ = true;
@@ -40,8 +40,8 @@ private:
 // the factory's one screen, and takes the user's gestures from the test.
 class InMemoryPopover final : public Popover {
 public:
-    InMemoryPopover(DispatchQueue& mainQueue, const ScreenFrames& screen)
-        : Popover(mainQueue), screen_(screen), window_(screen) {}
+    InMemoryPopover(DispatchQueue& mainQueue, const QRectF& visibleFrame)
+        : Popover(mainQueue), visibleFrame_(visibleFrame), window_(visibleFrame) {}
 
     PopoverWindow* window() override { return isShown() ? &window_ : nullptr; }
     InMemoryPopoverWindow& inMemoryWindow() { return window_; }
@@ -56,29 +56,31 @@ public:
 protected:
     void showWindow(const QRectF& frame) override;
     void hideWindow() override { window_.takeAway(); }
-    ScreenFrames screenAt(std::optional<QPointF> point) const override;
+    QRectF primaryVisibleFrame() const override { return visibleFrame_; }
 
 private:
-    const ScreenFrames& screen_;
+    const QRectF& visibleFrame_;
     InMemoryPopoverWindow window_;
     int showings_ = 0;
 };
 
-// Makes in-memory popovers on one screen the test sets, and keeps them for the test to inspect.
+// Makes in-memory popovers on one screen the test sets, and remembers them for the test to inspect
+// (without keeping them alive).
 class InMemoryPopoverFactory final : public PopoverFactory {
 public:
     explicit InMemoryPopoverFactory(DispatchQueue& mainQueue) : mainQueue_(mainQueue) {}
 
     std::shared_ptr<Popover> makePopover() override;
 
-    // A 1440 x 900 screen with a 24-point panel along its top, unless the test sets another.
-    ScreenFrames screen{QRectF(0, 0, 1440, 900), QRectF(0, 24, 1440, 876)};
+    // The visible frame of the one screen: a 1440 x 900 screen less a 24-point panel along its
+    // top, unless the test sets another.
+    QRectF visibleFrame{0, 24, 1440, 876};
     // Every popover made, in order.
-    const std::vector<std::shared_ptr<InMemoryPopover>>& made() const { return made_; }
+    const std::vector<std::weak_ptr<InMemoryPopover>>& made() const { return made_; }
 
 private:
     DispatchQueue& mainQueue_;
-    std::vector<std::shared_ptr<InMemoryPopover>> made_;
+    std::vector<std::weak_ptr<InMemoryPopover>> made_;
 };
 
 }  // namespace velvane::platform

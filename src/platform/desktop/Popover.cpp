@@ -36,9 +36,8 @@ QSizeF Popover::contentSize() const { return content_ ? QSizeF(content_->sizeHin
 void Popover::showRelativeTo(const QRectF& rect, StatusBarButton& button) {
     StatusItem& item = button.statusItem();
     const std::optional<StatusItemPlacement> seen = item.placement();
-    const ScreenFrames screen = screenAt(seen ? std::optional<QPointF>(seen->frame.center()) : std::nullopt);
     const QSizeF buttonSize = button.bounds().size();
-    const StatusItemPlacement where = seen.value_or(fallbackPlacement(buttonSize, screen.visibleFrame));
+    const StatusItemPlacement where = seen ? *seen : fallbackPlacement(buttonSize, primaryVisibleFrame());
 
     // The tray may show the item at another size than its own: the rectangle is scaled with it.
     const double sx = buttonSize.width() > 0 ? where.frame.width() / buttonSize.width() : 1;
@@ -46,7 +45,7 @@ void Popover::showRelativeTo(const QRectF& rect, StatusBarButton& button) {
     const QRectF anchor(where.frame.left() + rect.left() * sx, where.frame.top() + rect.top() * sy,
                         rect.width() * sx, rect.height() * sy);
     edge_ = where.edge;
-    const QRectF frame = popoverFrame(anchor, where.edge, contentSize(), screen.frame);
+    const QRectF frame = popoverFrame(anchor, where.edge, contentSize());
 
     if (!shown_) {
         if (delegate_) delegate_->popoverWillShow(*this);

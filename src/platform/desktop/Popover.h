@@ -37,12 +37,6 @@ public:
     virtual void popoverDidClose(Popover& popover) { (void)popover; }
 };
 
-// A screen's whole area and its visible frame (the area less the panels), in global points.
-struct ScreenFrames {
-    QRectF frame;
-    QRectF visibleFrame;
-};
-
 // The window a shown popover sits in, in global points.
 class PopoverWindow {
 public:
@@ -50,7 +44,8 @@ public:
     virtual QRectF frame() const = 0;
     // Moves and sizes the window; `display`: draws it again at once.
     virtual void setFrame(const QRectF& frame, bool display) = 0;
-    // The visible frame of the screen the window is on; none when it is on no screen.
+    // The visible frame (the area less the panels) of the screen the window is on; none when it is
+    // on no screen.
     virtual std::optional<QRectF> screenVisibleFrame() const = 0;
     // Gives the window the keyboard focus.
     virtual void makeKeyWindow() = 0;
@@ -101,8 +96,8 @@ protected:
     // Puts the window on screen at `frame` (also when it is there already), or takes it away.
     virtual void showWindow(const QRectF& frame) = 0;
     virtual void hideWindow() = 0;
-    // The screen around `point`; the primary one for no point.
-    virtual ScreenFrames screenAt(std::optional<QPointF> point) const = 0;
+    // The visible frame (the area less the panels) of the primary screen.
+    virtual QRectF primaryVisibleFrame() const = 0;
     virtual void behaviorChanged() {}
     virtual void contentChanged() {}
 

@@ -155,11 +155,9 @@ void QtPopover::hideWindow() {
     window_->hide();
 }
 
-ScreenFrames QtPopover::screenAt(std::optional<QPointF> point) const {
-    QScreen* screen = point ? QGuiApplication::screenAt(point->toPoint()) : nullptr;
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return {};
-    return {QRectF(screen->geometry()), QRectF(screen->availableGeometry())};
+QRectF QtPopover::primaryVisibleFrame() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? QRectF(screen->availableGeometry()) : QRectF();
 }
 
 void QtPopover::behaviorChanged() {

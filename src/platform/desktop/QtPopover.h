@@ -56,7 +56,7 @@ public:
 protected:
     void showWindow(const QRectF& frame) override;
     void hideWindow() override;
-    ScreenFrames screenAt(std::optional<QPointF> point) const override;
+    QRectF primaryVisibleFrame() const override;
     void behaviorChanged() override;
     void contentChanged() override;
 

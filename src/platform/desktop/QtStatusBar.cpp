@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -26,6 +27,7 @@ public:
             // Without a menu a press goes to the button; the second press of a double click
             // arrives as the double click itself.
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                activationPointer_ = QCursor::pos();
                 item_.click(pressPoint());
             }
         });
@@ -43,6 +45,21 @@ public:
         tray_.setContextMenu(item.menu());
         if (!tray_.isVisible()) show();
         if (slot_) requestSlotLength(item.resolvedLength());
+    }
+
+    // On an XEmbed tray the docked icon's place; a StatusNotifierItem host tells none, so the
+    // pointer at the last activation stands for it.
+    std::optional<StatusItemPlacement> placement() const override {
+        const QRect icon = tray_.geometry();
+        if (icon.isValid() && !icon.isEmpty()) {
+            const QScreen* screen = screenAround(icon.center());
+            return placementFromGeometry(QRectF(icon), screen ? QRectF(screen->geometry()) : QRectF(icon));
+        }
+        if (!activationPointer_) return std::nullopt;
+        const QScreen* screen = screenAround(*activationPointer_);
+        if (!screen) return std::nullopt;
+        return placementFromPointer(*activationPointer_, QSizeF(item_.resolvedLength(), item_.thickness()),
+                                    QRectF(screen->geometry()), QRectF(screen->availableGeometry()));
     }
 
 protected:
@@ -93,8 +110,14 @@ private:
         return {inIcon.x() * item_.resolvedLength() / icon.width(), inIcon.y() * item_.thickness() / icon.height()};
     }
 
+    static const QScreen* screenAround(QPoint point) {
+        const QScreen* screen = QGuiApplication::screenAt(point);
+        return screen ? screen : QGuiApplication::primaryScreen();
+    }
+
     StatusItem& item_;
     QSystemTrayIcon tray_;
+    std::optional<QPoint> activationPointer_;
     QPointer<QWidget> slot_;
     QImage shownPicture_;
 };

@@ -1,7 +1,5 @@
 #include "platform/desktop/StatusItemPlacement.h"
 
-#include <algorithm>
-
 namespace velvane::platform {
 
 StatusItemPlacement placementFromGeometry(const QRectF& icon, const QRectF& screen) {
@@ -29,10 +27,8 @@ StatusItemPlacement fallbackPlacement(QSizeF itemSize, const QRectF& visibleFram
             PanelEdge::top};
 }
 
-QRectF popoverFrame(const QRectF& anchor, PanelEdge edge, QSizeF contentSize, const QRectF& screen) {
-    double x = anchor.center().x() - contentSize.width() / 2;
-    // Kept on the screen as far as it fits; a popover wider than the screen starts at its left.
-    x = std::max(std::min(x, screen.right() - contentSize.width()), screen.left());
+QRectF popoverFrame(const QRectF& anchor, PanelEdge edge, QSizeF contentSize) {
+    const double x = anchor.center().x() - contentSize.width() / 2;
     const double y = edge == PanelEdge::top ? anchor.bottom() : anchor.top() - contentSize.height();
     return {QPointF(x, y), contentSize};
 }

@@ -34,8 +34,8 @@ StatusItemPlacement placementFromPointer(QPointF pointer, QSizeF itemSize, const
 StatusItemPlacement fallbackPlacement(QSizeF itemSize, const QRectF& visibleFrame);
 
 // The frame of a popover of `contentSize` shown from `anchor` (part of the item, in global
-// points): centred on the anchor, hanging from its edge that faces the screen's inside, and moved
-// along the panel so that it stays on `screen` where it fits.
-QRectF popoverFrame(const QRectF& anchor, PanelEdge edge, QSizeF contentSize, const QRectF& screen);
+// points): centred on the anchor, hanging from its edge that faces the screen's inside. Keeping it
+// inside the screen is the owner's choice (it knows the margins it wants).
+QRectF popoverFrame(const QRectF& anchor, PanelEdge edge, QSizeF contentSize);
 
 }  // namespace velvane::platform
