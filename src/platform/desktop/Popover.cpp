@@ -31,7 +31,7 @@ void Popover::setContentView(std::unique_ptr<QWidget> view) {
     contentChanged();
 }
 
-QSizeF Popover::contentSize() const { return content_ ? QSizeF(content_->sizeHint()) : QSizeF(); }
+QSizeF Popover::contentSize() const { return content_ ? QSizeF(content_->size()) : QSizeF(); }
 
 void Popover::showRelativeTo(const QRectF& rect, StatusBarButton& button) {
     StatusItem& item = button.statusItem();

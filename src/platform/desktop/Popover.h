@@ -68,7 +68,8 @@ public:
     PopoverDelegate* delegate() const { return delegate_; }
     void setDelegate(PopoverDelegate* delegate) { delegate_ = delegate; }
 
-    // The content, owned by the popover from now on.
+    // The content, owned by the popover from now on; a content that sizes itself to what it shows
+    // (a hosting view) gives the popover that size.
     void setContentView(std::unique_ptr<QWidget> view);
     QWidget* contentView() const { return content_.get(); }
     // The content's own size; nothing without content.
