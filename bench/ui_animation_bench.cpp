@@ -18,7 +18,6 @@
 #include "ui/Controls.h"
 #include "ui/HostingView.h"
 #include "ui/LivePresenter.h"
-#include "ui/ViewModifiers.h"
 #include "ui/ViewState.h"
 
 namespace {
@@ -35,9 +34,9 @@ double processCpuSeconds() {
 View breathing(std::function<View(bool bright)> draw) {
     return Component("BenchGlow", [draw = std::move(draw)](ComponentContext& c) {
         const State<bool> bright = c.state(false);
-        return draw(bright.get()).modifier(onAppear([bright] {
+        return draw(bright.get()).onAppear([bright] {
             withAnimation(Animation::easeInOut(2.0).repeatForever(true), [&] { bright.set(true); });
-        }));
+        });
     });
 }
 
@@ -111,7 +110,7 @@ View dashboard() {
                        .background(RoundedRectangle(10, CornerStyle::continuous).fill(Color::controlBackground.opacity(0.4))),
                    VStack(VStackOptions{HorizontalAlignment::leading, 6}, rows),
                    Divider(),
-                   Button(HStack({Text("Quit Velvane"), Spacer(), Text("⌘Q")}), [] {}).modifier(buttonStyle(ButtonStyle::plain))})
+                   Button(HStack({Text("Quit Velvane"), Spacer(), Text("⌘Q")}), [] {}).buttonStyle(ButtonStyle::plain)})
         .padding(16)
         .frame(520, 700, Alignment::top);
 }

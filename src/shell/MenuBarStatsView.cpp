@@ -5,21 +5,16 @@ namespace velvane {
 using namespace ui;
 
 View MenuBarStatsView::body() const {
-    FrameSpec fillTheButton;
-    fillTheButton.maxWidth = infinity;
-    fillTheButton.maxHeight = infinity;
     return HStack({.alignment = VerticalAlignment::center, .spacing = 4},
                   {
                       statColumn(cpuFigureText(), QStringLiteral("CPU")),
                       statColumn(ramFigureText(), QStringLiteral("RAM")),
                   })
         .padding(Edges::horizontal, 3)
-        .frame(fillTheButton);
+        .frame({.maxWidth = infinity, .maxHeight = infinity});
 }
 
 View MenuBarStatsView::statColumn(const QString& value, const QString& label) {
-    FrameSpec atLeast22Wide;
-    atLeast22Wide.minWidth = 22;
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
                   {
                       Text(value)
@@ -28,7 +23,7 @@ View MenuBarStatsView::statColumn(const QString& value, const QString& label) {
                           .fixedSize(),
                       Text(label).font(Font::system(8, Weight::semibold)).foregroundColor(Color::secondary),
                   })
-        .frame(atLeast22Wide);
+        .frame({.minWidth = 22});
 }
 
 QString MenuBarStatsView::cpuFigureText() const { return QString::asprintf("%.0f%%", model.cpuPercent.value()); }

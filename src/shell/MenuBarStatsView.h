@@ -1,15 +1,16 @@
 #pragma once
 
 #include "shell/MenuBarStatsModel.h"
-#include "ui/View.h"
+#include "ui/UI.h"
 
 #include <QString>
 
 namespace velvane {
 
 // The status item's figures: CPU load and memory in use, two small columns of a bold value over
-// a label, filling the status button. Drawn again at each write to the model.
+// a label, filling the status button. Its host draws it again at each write to the model.
 struct MenuBarStatsView {
+    static constexpr const char* kind = "MenuBarStatsView";
     MenuBarStatsModel& model;
 
     ui::View body() const;

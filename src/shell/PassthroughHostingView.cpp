@@ -30,7 +30,7 @@ ui::RenderTree PassthroughHostingView::renderTree() const {
     options.measurer = measurer_;
     options.environment = ui::Environment::desktop();
     options.environment.colorScheme = colorScheme();
-    return ui::layoutIn(rootView_.body(), bounds().size(), options);
+    return ui::layoutIn(rootView_, bounds().size(), options);
 }
 
 void PassthroughHostingView::draw(QPainter& painter) const {

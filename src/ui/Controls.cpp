@@ -17,10 +17,6 @@ const Key<ToggleStyle> toggleStyleKey{nullptr, "toggleStyle"};
 // Controls that are off draw at this opacity.
 constexpr double disabledOpacity = 0.5;
 
-ViewModifier inEnvironment(std::function<void(Environment&)> change) {
-    return {[change = std::move(change)](const View& content) { return content.transformEnvironment(change); }};
-}
-
 // A view that reads the environment where it is built.
 View withEnvironment(const char* kind, std::function<View(const Environment&)> body) {
     return Component(kind, [body = std::move(body)](ComponentContext& c) { return body(c.environment()); });
@@ -92,22 +88,26 @@ double spinnerSide(ControlSize size) {
 
 }  // namespace
 
-ViewModifier buttonStyle(ButtonStyle style) {
-    return inEnvironment([style](Environment& e) { e.extensions.set(buttonStyleKey, style); });
+View View::buttonStyle(ButtonStyle style) const {
+    return transformEnvironment([style](Environment& e) { e.extensions.set(buttonStyleKey, style); });
 }
 
-ViewModifier controlSize(ControlSize size) {
-    return inEnvironment([size](Environment& e) { e.extensions.set(controlSizeKey, size); });
+View View::controlSize(ControlSize size) const {
+    return transformEnvironment([size](Environment& e) { e.extensions.set(controlSizeKey, size); });
 }
 
-ViewModifier tint(const Color& color) {
-    return inEnvironment([color](Environment& e) { e.extensions.set(tintKey, std::optional<Color>(color)); });
+View View::tint(const Color& color) const {
+    return transformEnvironment([color](Environment& e) { e.extensions.set(tintKey, std::optional<Color>(color)); });
 }
 
-ViewModifier disabled(bool isDisabled) {
-    return inEnvironment([isDisabled](Environment& e) {
+View View::disabled(bool isDisabled) const {
+    return transformEnvironment([isDisabled](Environment& e) {
         e.extensions.set(disabledKey, e.extensions.get(disabledKey) || isDisabled);
     });
+}
+
+View View::toggleStyle(ToggleStyle style) const {
+    return transformEnvironment([style = std::move(style)](Environment& e) { e.extensions.set(toggleStyleKey, style); });
 }
 
 bool isEnabled(const Environment& environment) { return !environment.extensions.get(disabledKey); }
@@ -127,10 +127,6 @@ View Button(View label, std::function<void()> action) {
 }
 
 View Button(const QString& title, std::function<void()> action) { return Button(Text(title), std::move(action)); }
-
-ViewModifier toggleStyle(ToggleStyle style) {
-    return inEnvironment([style = std::move(style)](Environment& e) { e.extensions.set(toggleStyleKey, style); });
-}
 
 View Toggle(View label, Binding<bool> isOn) {
     return withEnvironment("Toggle", [label = std::move(label), isOn = std::move(isOn)](const Environment& e) {
@@ -179,9 +175,9 @@ View ProgressSpinner() {
             .padding(line / 2)
             .rotationEffect(Angle::ofRadians(spinning.get() ? 2 * std::numbers::pi : 0))
             .frame(side, side)
-            .modifier(onAppear([spinning] {
+            .onAppear([spinning] {
                 withAnimation(Animation::linear(1.0).repeatForever(false), [&] { spinning.set(true); });
-            }));
+            });
     });
 }
 
@@ -189,7 +185,7 @@ View Link(View label, QUrl destination) {
     return withEnvironment("Link", [label = std::move(label), destination = std::move(destination)](const Environment& e) {
         const OpenURL& open = e.extensions.get(openURLKey);
         const OpenURL opener = open ? open : [](const QUrl& url) { QDesktopServices::openUrl(url); };
-        return Button(label, [opener, destination] { opener(destination); }).modifier(buttonStyle(ButtonStyle::link));
+        return Button(label, [opener, destination] { opener(destination); }).buttonStyle(ButtonStyle::link);
     });
 }
 

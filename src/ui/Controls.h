@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "ui/Layout.h"
-#include "ui/ViewModifiers.h"
 #include "ui/ViewState.h"
 
 namespace velvane::ui {
 
 // The controls the views use. Their look follows settings in the environment, set on any view
-// above them: the button style, the control size, the tint and whether controls are enabled.
+// above them with View's control modifiers: the button style, the control size, the tint, the
+// toggle style and whether controls are enabled (`.buttonStyle(ButtonStyle::plain)`).
 
 enum class ButtonStyle {
     plain,               // the label alone, as drawn (the default)
@@ -21,14 +21,6 @@ enum class ButtonStyle {
     link,                // the label in the link colour, without chrome
 };
 enum class ControlSize { mini, small, regular, large };
-
-ViewModifier buttonStyle(ButtonStyle style);
-ViewModifier controlSize(ControlSize size);
-// The colour of prominent buttons (the accent colour unless set).
-ViewModifier tint(const Color& color);
-// Disables every control inside: they are drawn dimmed and do nothing when used. Controls
-// disabled further up stay disabled whatever is set below.
-ViewModifier disabled(bool isDisabled);
 
 // Reading the settings, for controls and styles written elsewhere.
 bool isEnabled(const Environment& environment);
@@ -39,14 +31,12 @@ Color tintOf(const Environment& environment);
 View Button(View label, std::function<void()> action);
 View Button(const QString& title, std::function<void()> action);
 
-// A switch. Its look comes from the toggle style in force: a function from the label and the
-// two-way binding to the value to the view that draws and operates the switch.
+// A switch. Its look comes from the toggle style in force (ToggleStyle): a function from the label
+// and the two-way binding to the value to the view that draws and operates the switch.
 struct ToggleConfiguration {
     View label;
     Binding<bool> isOn;
 };
-using ToggleStyle = std::function<View(const ToggleConfiguration&)>;
-ViewModifier toggleStyle(ToggleStyle style);
 View Toggle(View label, Binding<bool> isOn);
 
 // A value moved by a step within a range with two small arrows after the label; the value

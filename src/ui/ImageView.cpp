@@ -1,6 +1,6 @@
 // Image views: an image takes its own size in points unless resizable; a symbol takes a square
 // sized by the environment's font; an unknown name or a missing image takes no space.
-#include "ui/ImageLibrary.h"
+#include "platform/desktop/Image.h"
 #include "ui/Layout.h"
 #include "ui/Symbols.h"
 
@@ -50,9 +50,15 @@ public:
                 const double side = symbolSide(context.environment.font.size());
                 natural = QSizeF(side, side);
             }
-        } else {
-            drawing.image = spec_.image.isNull() ? ImageLibrary::shared().image(spec_.name) : spec_.image;
-            if (!drawing.image.isNull()) natural = drawing.image.deviceIndependentSize();
+        } else if (!spec_.image.isNull()) {
+            drawing.image = spec_.image;
+            natural = drawing.image.deviceIndependentSize();
+        } else if (platform::ImageCatalog* catalog = context.environment.extensions.get(imageCatalogKey)) {
+            if (auto named = catalog->imageNamed(spec_.name.toStdString())) {
+                if (named->isTemplate()) drawing.tint = context.environment.resolvedForeground();
+                natural = named->size();
+                drawing.named = std::move(named);
+            }
         }
         return std::make_unique<ImageLayout>(context.contentId(identityTag()), std::move(drawing), natural, spec_.resizable);
     }

@@ -67,14 +67,29 @@ std::unique_ptr<LayoutNode> buildLayout(const View& view, BuildContext& context)
     return view.node()->build(context);
 }
 
+namespace {
+
+// A list's views take its place: each is identified within the list, so the list's length never
+// moves the identity of the children after it.
+void appendChildren(const std::vector<View>& views, const BuildContext& context, NodeId content,
+                    std::optional<Axis> axis, std::vector<std::unique_ptr<LayoutNode>>& out) {
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        BuildContext child = context.childContext(content, i, axis);
+        if (const std::vector<View>* spliced = views[i].node()->splicedViews()) {
+            appendChildren(*spliced, child, child.contentId(views[i].node()->identityTag()), axis, out);
+        } else {
+            out.push_back(buildLayout(views[i], child));
+        }
+    }
+}
+
+} // namespace
+
 std::vector<std::unique_ptr<LayoutNode>> buildChildren(const std::vector<View>& views, const BuildContext& context,
                                                        NodeId content, std::optional<Axis> axis) {
     std::vector<std::unique_ptr<LayoutNode>> children;
     children.reserve(views.size());
-    for (std::size_t i = 0; i < views.size(); ++i) {
-        BuildContext child = context.childContext(content, i, axis);
-        children.push_back(buildLayout(views[i], child));
-    }
+    appendChildren(views, context, content, axis, children);
     return children;
 }
 

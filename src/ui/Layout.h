@@ -117,7 +117,8 @@ private:
 /// Builds a view for one layout pass.
 std::unique_ptr<LayoutNode> buildLayout(const View& view, BuildContext& context);
 
-/// Builds the children of a container, each identified by its place under `content`.
+/// Builds the children of a container, each identified by its place under `content`; a list
+/// (ForEach) among them puts its items in its place.
 std::vector<std::unique_ptr<LayoutNode>> buildChildren(const std::vector<View>& views, const BuildContext& context,
                                                        NodeId content, std::optional<Axis> axis = std::nullopt);
 

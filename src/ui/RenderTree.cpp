@@ -101,7 +101,8 @@ void hashDrawing(Hasher& h, const RenderNode& n, QPointF origin, bool includeFra
         for (double d : st.dash) h.add(d);
         h.add(s->trimFrom).add(s->trimTo);
     } else if (const ImageDrawing* i = n.image()) {
-        h.add(std::uint64_t(i->image.cacheKey())).add(std::uint64_t(i->symbolGlyph)).add(i->symbolPointSize);
+        h.add(std::uint64_t(i->image.cacheKey())).add(std::uint64_t(reinterpret_cast<std::uintptr_t>(i->named.get())));
+        h.add(std::uint64_t(i->symbolGlyph)).add(i->symbolPointSize);
         h.add(i->symbolRotationDegrees).add(i->imageRect);
         hashPaint(h, i->tint);
     }

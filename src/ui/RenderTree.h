@@ -26,6 +26,10 @@
 #include <variant>
 #include <vector>
 
+namespace velvane::platform {
+class Image;
+}
+
 namespace velvane::ui {
 
 /// Stable identity of a node: a hash of its structural place (child positions and view kinds from
@@ -77,11 +81,12 @@ struct ShapeDrawing {
 };
 
 struct ImageDrawing {
-    QImage image;               // a named or given image (empty for a symbol)
+    QImage image;               // a given image
+    std::shared_ptr<const platform::Image> named;   // an image of the catalogue, drawn by code
     char32_t symbolGlyph = 0;   // a glyph of the symbol font (0 for an image)
     double symbolPointSize = 0;
     double symbolRotationDegrees = 0;
-    Paint tint;                 // colour of a symbol
+    Paint tint;                 // colour of a symbol or a template image
     QRectF imageRect;           // where the image or glyph box is drawn, relative to the frame
     bool operator==(const ImageDrawing&) const = default;
 };

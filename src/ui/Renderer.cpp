@@ -1,5 +1,7 @@
 #include "ui/Renderer.h"
 
+#include "platform/desktop/Image.h"
+
 #include "ui/Hashing.h"
 #include "ui/Symbols.h"
 
@@ -389,6 +391,8 @@ void Renderer::paintContent(QPainter& painter, const RenderNode& node) {
         const QRectF rect = i->imageRect.translated(node.frame.topLeft());
         if (!i->image.isNull()) {
             painter.drawImage(rect, i->image);
+        } else if (i->named) {
+            i->named->draw(painter, rect, i->tint.color);
         } else if (i->symbolGlyph != 0 && i->tint.isVisible()) {
             painter.save();
             painter.translate(rect.center());

@@ -4,6 +4,7 @@
 #include "ui/Hashing.h"
 
 #include <algorithm>
+#include <string_view>
 #include <numeric>
 
 namespace velvane::ui {
@@ -63,6 +64,7 @@ protected:
     }
 
 private:
+    static bool isSpacer(const LayoutNode& node) { return std::string_view(node.kind()) == "Spacer"; }
     double totalSpacing() const { return children_.empty() ? 0 : spacing_ * double(children_.size() - 1); }
 
     std::vector<QSizeF> childSizes(const ProposedSize& p, LayoutContext& context) {
@@ -86,7 +88,9 @@ private:
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             const double pa = children_[a]->layoutPriority(), pb = children_[b]->layoutPriority();
-            return pa != pb ? pa > pb : flexibility[a] < flexibility[b];
+            if (pa != pb) return pa > pb;
+            const bool sa = isSpacer(*children_[a]), sb = isSpacer(*children_[b]);
+            return sa != sb ? sb : flexibility[a] < flexibility[b];
         });
         double remaining = *offered - totalSpacing();
         for (std::size_t start = 0; start < n;) {
@@ -96,9 +100,24 @@ private:
             double reservedForLower = 0;
             for (std::size_t k = end; k < n; ++k) reservedForLower += minimum[order[k]];
             double available = remaining - reservedForLower;
+            // Spacers come last in the order (they grow without bound); they keep their minimum
+            // aside and share only what the others leave, so a text beside a spacer takes the
+            // width it needs and the spacer the rest.
+            double spacersMinimum = 0;
+            std::size_t others = 0;
+            for (std::size_t k = start; k < end; ++k) {
+                if (isSpacer(*children_[order[k]])) {
+                    spacersMinimum += minimum[order[k]];
+                } else {
+                    ++others;
+                }
+            }
             for (std::size_t k = start; k < end; ++k) {
                 const std::size_t i = order[k];
-                const double share = std::max(0.0, available) / double(end - k);
+                const bool spacer = isSpacer(*children_[i]);
+                const double share = spacer ? std::max(0.0, available) / double(end - k)
+                                            : std::max(0.0, available - spacersMinimum) / double(others);
+                if (!spacer) --others;
                 sizes[i] = children_[i]->sizeThatFits(proposal(axis_, share, acrossLength), context);
                 available -= along(sizes[i], axis_);
                 remaining -= along(sizes[i], axis_);

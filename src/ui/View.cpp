@@ -25,13 +25,28 @@ public:
 
 class ComputedNode : public ViewNode {
 public:
-    explicit ComputedNode(std::function<View()> body) : body_(std::move(body)) {}
+    ComputedNode(const char* kind, std::function<View()> body) : kind_(kind), body_(std::move(body)) {}
     std::unique_ptr<LayoutNode> build(BuildContext& context) const override {
         return buildLayout(body_(), context);
     }
+    std::uint64_t identityTag() const override { return BuildContext::tagOf(kind_); }
 
 private:
+    const char* kind_;
     std::function<View()> body_;
+};
+
+// Its views are built in its place among its container's children; anywhere else it is a stack.
+class SplicedNode : public ViewNode {
+public:
+    explicit SplicedNode(std::vector<View> views) : views_(std::move(views)) {}
+    std::unique_ptr<LayoutNode> build(BuildContext& context) const override {
+        return buildLayout(VStack(views_), context);
+    }
+    const std::vector<View>* splicedViews() const override { return &views_; }
+
+private:
+    std::vector<View> views_;
 };
 
 const std::shared_ptr<const ViewNode>& emptyNode() {
@@ -56,6 +71,12 @@ bool View::isEmpty() const { return dynamic_cast<const EmptyNode*>(node_.get()) 
 
 View EmptyView() { return View(); }
 
-View Computed(std::function<View()> body) { return View(std::make_shared<ComputedNode>(std::move(body))); }
+View Computed(std::function<View()> body) { return View(std::make_shared<ComputedNode>("Computed", std::move(body))); }
+
+View detail::stateless(const char* kind, std::function<View()> body) {
+    return View(std::make_shared<ComputedNode>(kind, std::move(body)));
+}
+
+View detail::spliced(std::vector<View> views) { return View(std::make_shared<SplicedNode>(std::move(views))); }
 
 } // namespace velvane::ui

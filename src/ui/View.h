@@ -26,27 +26,44 @@
 // a new view; modifiers derive their own ids from the view's, so adding a modifier does not change
 // the identity of the content.
 //
+// A view of the program is a plain struct of its inputs with a kind name and a body; it converts
+// to a View wherever one is expected, identified by its place plus its kind:
+//     struct Legend {
+//         static constexpr const char* kind = "Legend";
+//         QString text;
+//         View body() const;                         // or View body(ComponentContext&) const,
+//     };                                             // with view-local state (ViewState.h)
+//     HStack({Legend{.text = "Read"}, Text("x")})
+//
 // Extending the kit: subclass ViewNode (build a LayoutNode, see Layout.h) and wrap it in a View;
 // store per-host state in a BuildSession extension; add values to the Environment or to render
 // nodes with typed Keys (environment(), attach()).
 
+#include "ui/Animation.h"
 #include "ui/Color.h"
 #include "ui/Environment.h"
 #include "ui/Font.h"
 #include "ui/Geometry.h"
 #include "ui/ShapeGeometry.h"
+#include "ui/Transition.h"
 
 #include <QImage>
 #include <QPainterPath>
 #include <QString>
 
+#include <any>
 #include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+namespace velvane::platform {
+class ImageCatalog;
+}
 
 namespace velvane::ui {
 
@@ -54,6 +71,57 @@ class LayoutNode;
 struct BuildContext;
 struct RenderNode;
 class Shape;
+class View;
+class ComponentContext;
+struct ToggleConfiguration;
+enum class ButtonStyle;
+enum class ControlSize;
+// How a switch is drawn and operated: from its label and its binding to the view (Controls.h).
+using ToggleStyle = std::function<View(const ToggleConfiguration&)>;
+
+/// A view of the program: a struct of its inputs with `static constexpr const char* kind` and a
+/// `body`, with view-local state (`View body(ComponentContext&) const`) or without
+/// (`View body() const`).
+template <class T>
+concept ViewWithState = requires(const T& view, ComponentContext& context) {
+    { T::kind } -> std::convertible_to<const char*>;
+    { view.body(context) } -> std::convertible_to<View>;
+};
+template <class T>
+concept ViewWithoutState = requires(const T& view) {
+    { T::kind } -> std::convertible_to<const char*>;
+    { view.body() } -> std::convertible_to<View>;
+};
+template <class T>
+concept DeclaredView = ViewWithState<T> || ViewWithoutState<T>;
+
+namespace detail {
+
+/// A value a view keeps from one build to the next to tell whether it changed; two values of
+/// different types are never equal.
+class WatchedValue {
+public:
+    template <std::equality_comparable T>
+    static WatchedValue of(T value) {
+        WatchedValue watched;
+        watched.value_ = std::make_shared<const T>(std::move(value));
+        watched.equals_ = [](const std::any& a, const std::any& b) {
+            const auto* pa = std::any_cast<std::shared_ptr<const T>>(&a);
+            const auto* pb = std::any_cast<std::shared_ptr<const T>>(&b);
+            return pa && pb && **pa == **pb;
+        };
+        return watched;
+    }
+    template <class T>
+    const T& get() const { return **std::any_cast<std::shared_ptr<const T>>(&value_); }
+    bool operator==(const WatchedValue& other) const { return equals_ && equals_(value_, other.value_); }
+
+private:
+    std::any value_;
+    bool (*equals_)(const std::any&, const std::any&) = nullptr;
+};
+
+}  // namespace detail
 
 /// The immutable description of one view. Subclasses build a LayoutNode for a layout pass.
 class ViewNode {
@@ -62,6 +130,8 @@ public:
     virtual std::unique_ptr<LayoutNode> build(BuildContext& context) const = 0;
     /// Distinguishes kinds of views at the same place in the tree (part of the content's identity).
     virtual std::uint64_t identityTag() const;
+    /// The views a list puts among its container's children in its own place (ForEach), if any.
+    virtual const std::vector<View>* splicedViews() const { return nullptr; }
 };
 
 /// A frame for the frame modifier. Width and height fix a dimension; the minimum, ideal and
@@ -84,6 +154,9 @@ public:
     View(std::shared_ptr<const ViewNode> node);
     /// A colour is a view that fills the frame it is offered.
     View(const Color& color);
+    /// A view of the program (DeclaredView), built from its body at every build.
+    template <DeclaredView T>
+    View(const T& view);
 
     const std::shared_ptr<const ViewNode>& node() const { return node_; }
     bool isEmpty() const;
@@ -113,7 +186,7 @@ public:
     View colorScheme(ColorScheme scheme) const;
     View transformEnvironment(std::function<void(Environment&)> change) const;
     template <class T>
-    View environment(const Key<T>& key, T value) const {
+    View environment(const Key<T>& key, std::type_identity_t<T> value) const {
         return transformEnvironment([&key, value](Environment& e) { e.extensions.set(key, value); });
     }
 
@@ -145,16 +218,55 @@ public:
     View accessibilityHidden(bool hidden = true) const;
     View accessibilityAddTraits(AccessibilityTrait trait) const;
 
+    // Handlers.
+    /// Runs `action` each time the view comes on screen: when it enters the tree of a host that is
+    /// shown, and when its host is shown again. It runs after the build, on a later turn.
+    View onAppear(std::function<void()> action) const;
+    /// Runs `action(oldValue, newValue)` whenever `value` differs from the one the view was last
+    /// built with; never for the value it is first built with.
+    template <std::equality_comparable T, class Action>
+        requires std::invocable<Action&, const T&, const T&>
+    View onChange(T value, Action action) const {
+        return watchingChange(detail::WatchedValue::of(std::move(value)),
+                              [action = std::move(action)](const detail::WatchedValue& oldValue,
+                                                           const detail::WatchedValue& newValue) mutable {
+                                  action(oldValue.get<T>(), newValue.get<T>());
+                              });
+    }
+
+    // Animation.
+    /// Moves every change inside the view under `animation` whenever `value` differs from the one
+    /// it was last built with (unless the change disables animations).
+    template <std::equality_comparable T>
+    View animation(const Animation& animation, T value) const {
+        return animatingOn(animation, detail::WatchedValue::of(std::move(value)));
+    }
+    /// How the view comes in and goes out when it is inserted or removed under an animation.
+    View transition(const Transition& transition) const;
+    /// Ties the view to the others with the same identifier in the namespace: one that arrives as
+    /// another leaves starts at the frame of the one that left.
+    View matchedGeometryEffect(std::string id, GeometryNamespace space) const;
+
+    // Controls inside the view (Controls.h).
+    View buttonStyle(ButtonStyle style) const;
+    View controlSize(ControlSize size) const;
+    /// The colour of prominent buttons (the accent colour unless set).
+    View tint(const Color& color) const;
+    /// Disables every control inside: they are drawn dimmed and do nothing when used. Controls
+    /// disabled further up stay disabled whatever is set below.
+    View disabled(bool isDisabled) const;
+    View toggleStyle(ToggleStyle style) const;
+
     /// A group node of this kind around the view, changed by `decorate` when placed. Other parts of
     /// the kit attach their values to render nodes through it.
     View decorated(const char* kind, std::function<void(RenderNode&)> decorate) const;
     template <class T>
     View attach(const Key<T>& key, T value) const;
-    /// Applies a modifier defined elsewhere in the kit (state, handlers, animation: ViewModifiers.h).
-    template <class Modifier>
-    View modifier(const Modifier& modifier) const { return modifier(*this); }
 
 private:
+    using ChangeAction = std::function<void(const detail::WatchedValue& oldValue, const detail::WatchedValue& newValue)>;
+    View watchingChange(detail::WatchedValue value, ChangeAction action) const;
+    View animatingOn(const Animation& animation, detail::WatchedValue value) const;
     View idNumber(std::int64_t id) const;
     std::shared_ptr<const ViewNode> node_;
 };
@@ -210,12 +322,38 @@ struct GridOptions {
 /// Children fill the rows from the leading column; each row is as tall as its tallest cell.
 View LazyVGrid(std::vector<GridItem> columns, GridOptions options, std::vector<View> children);
 
-/// One view per item, each identified by `idOf(item)`.
+namespace detail {
+View spliced(std::vector<View> views);
+}
+
+/// One view per item, each identified by `idOf(item)`. Among the children of a stack or a grid
+/// the items take the list's place, one child each, and the siblings after the list keep their
+/// identity however many items there are:
+///     VStack({Text("Header"), ForEach(volumes, idOf, makeRow), Text("Footer")})
+/// Anywhere else (alone, or under a modifier) the items are laid out in a vertical stack.
 template <class Range, class IdOf, class Make>
-std::vector<View> ForEach(const Range& items, IdOf idOf, Make make) {
+View ForEach(const Range& items, IdOf idOf, Make make) {
     std::vector<View> views;
     for (const auto& item : items) views.push_back(View(make(item)).id(idOf(item)));
-    return views;
+    return detail::spliced(std::move(views));
+}
+
+/// A view with view-local state: `body` is built with the component's context at every build.
+/// `kind` names the component; another kind in the same place is another view, with its own state.
+View Component(const char* kind, std::function<View(ComponentContext&)> body);
+
+namespace detail {
+/// A view without state, rebuilt from `body` at every build, identified by its place and `kind`.
+View stateless(const char* kind, std::function<View()> body);
+}
+
+template <DeclaredView T>
+View::View(const T& view) {
+    if constexpr (ViewWithState<T>) {
+        node_ = Component(T::kind, [view](ComponentContext& context) -> View { return view.body(context); }).node();
+    } else {
+        node_ = detail::stateless(T::kind, [view]() -> View { return view.body(); }).node();
+    }
 }
 
 /// A shape view. Unfilled and unstroked, it fills with the foreground style.
@@ -253,8 +391,10 @@ Shape Ellipse();
 Shape Path(ShapeGeometry::PathFunction build);
 Shape Path(QPainterPath path);
 
-/// An image: a named resource (ImageLibrary), a given QImage, or a system symbol drawn from the
-/// symbol font at the environment's font size, in the foreground style.
+/// An image: a named image of the catalogue in the environment (imageCatalogKey), a given QImage,
+/// or a system symbol drawn from the symbol font at the environment's font size, in the
+/// foreground style. A template image of the catalogue is drawn in the foreground style too; a
+/// name the catalogue does not know (or no catalogue) takes no space.
 class Image : public View {
 public:
     struct Spec {
@@ -276,6 +416,10 @@ private:
     explicit Image(Spec spec);
     Spec spec_;
 };
+
+/// Where named images come from: the application's catalogue, set by the host on the views it
+/// shows (`.environment(imageCatalogKey, &catalog)`).
+inline const Key<platform::ImageCatalog*> imageCatalogKey{nullptr, "imageCatalog"};
 
 } // namespace velvane::ui
 

@@ -30,17 +30,17 @@ private:
 
 class EquatableNode final : public ViewNode {
 public:
-    EquatableNode(std::any value, std::function<bool(const std::any&)> equalsPrevious, std::function<View()> body)
-        : value_(std::move(value)), equalsPrevious_(std::move(equalsPrevious)), body_(std::move(body)) {}
+    EquatableNode(detail::WatchedValue value, std::function<View(const detail::WatchedValue&)> body)
+        : value_(std::move(value)), body_(std::move(body)) {}
 
     std::unique_ptr<LayoutNode> build(BuildContext& context) const override {
         StateStore& store = context.session->extension<StateStore>();
         const NodeId id = context.contentId(identityTag());
         if (std::any* kept = store.modifierValue(id.value)) {
             auto& [previous, view] = *std::any_cast<Kept>(kept);
-            if (equalsPrevious_(previous)) return buildLayout(view, context);
+            if (value_ == previous) return buildLayout(view, context);
         }
-        const View view = body_();
+        const View view = body_(value_);
         store.setModifierValue(id.value, Kept{value_, view});
         return buildLayout(view, context);
     }
@@ -48,10 +48,9 @@ public:
     std::uint64_t identityTag() const override { return BuildContext::tagOf("EquatableView"); }
 
 private:
-    using Kept = std::pair<std::any, View>;
-    std::any value_;
-    std::function<bool(const std::any&)> equalsPrevious_;
-    std::function<View()> body_;
+    using Kept = std::pair<detail::WatchedValue, View>;
+    detail::WatchedValue value_;
+    std::function<View(const detail::WatchedValue&)> body_;
 };
 
 }  // namespace
@@ -101,9 +100,8 @@ View Component(const char* kind, std::function<View(ComponentContext&)> body) {
     return View(std::make_shared<ComponentNode>(kind, std::move(body)));
 }
 
-View detail::equatableView(std::any value, std::function<bool(const std::any&)> equalsPrevious,
-                           std::function<View()> body) {
-    return View(std::make_shared<EquatableNode>(std::move(value), std::move(equalsPrevious), std::move(body)));
+View detail::equatableView(WatchedValue value, std::function<View(const WatchedValue&)> body) {
+    return View(std::make_shared<EquatableNode>(std::move(value), std::move(body)));
 }
 
 }  // namespace velvane::ui

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/Dispatch.h"
@@ -63,6 +64,17 @@ struct Binding {
     static Binding of(const State<T>& state) {
         return {[state] { return state.get(); }, [state](T v) { state.set(std::move(v)); }};
     }
+
+    // The value an object keeps behind a getter and a setter, read and written through them:
+    //     Binding<bool>::of(store, &PreferencesStore::isSmartAutoExpandEnabled,
+    //                       &PreferencesStore::setIsSmartAutoExpandEnabled)
+    // The object must outlive the binding.
+    template <class Object, class Getter, class Setter>
+        requires std::convertible_to<std::invoke_result_t<Getter&, Object&>, T> && std::invocable<Setter&, Object&, T>
+    static Binding of(Object& object, Getter getter, Setter setter) {
+        return {[&object, getter] { return T(std::invoke(getter, object)); },
+                [&object, setter](T v) { std::invoke(setter, object, std::move(v)); }};
+    }
 };
 
 // What a component's body is given: its view-local state, in slots kept by the component's
@@ -113,30 +125,23 @@ private:
 // The queue the views' deferred blocks and tasks use, when not the main queue.
 inline const Key<platform::DispatchQueue*> mainQueueKey{nullptr, "mainQueue"};
 
-// A view with view-local state: `body` is built with the component's context at every build.
-// `kind` names the component; another kind in the same place is another view, with its own state.
-View Component(const char* kind, std::function<View(ComponentContext&)> body);
-
 // A view that is built again only when `value` differs from the one it was last built with;
 // while they compare equal, the view built before is shown again.
-template <class T>
-View EquatableView(T value, std::function<View(const T&)> body);
+template <std::equality_comparable T, class Body>
+    requires std::invocable<Body&, const T&>
+View EquatableView(T value, Body body);
 
 namespace detail {
-View equatableView(std::any value, std::function<bool(const std::any& previous)> equalsPrevious,
-                   std::function<View()> body);
+View equatableView(WatchedValue value, std::function<View(const WatchedValue&)> body);
 }
 
-template <class T>
-View EquatableView(T value, std::function<View(const T&)> body) {
-    auto shared = std::make_shared<const T>(std::move(value));
-    return detail::equatableView(
-        std::any(shared),
-        [shared](const std::any& previous) {
-            const auto* p = std::any_cast<std::shared_ptr<const T>>(&previous);
-            return p && **p == *shared;
-        },
-        [shared, body = std::move(body)] { return body(*shared); });
+template <std::equality_comparable T, class Body>
+    requires std::invocable<Body&, const T&>
+View EquatableView(T value, Body body) {
+    return detail::equatableView(detail::WatchedValue::of(std::move(value)),
+                                 [body = std::move(body)](const detail::WatchedValue& watched) mutable -> View {
+                                     return body(watched.get<T>());
+                                 });
 }
 
 }  // namespace velvane::ui

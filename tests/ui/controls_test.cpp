@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -67,7 +68,7 @@ TEST(Button, HoverHandlerOnAButtonReportsEnteringAndLeaving) {
 
 TEST(Button, PlainButtonRunsItsActionOnEachClick) {
     int presses = 0;
-    LiveHost live(Button("Quit", [&] { ++presses; }).modifier(buttonStyle(ButtonStyle::plain)).padding(10));
+    LiveHost live(Button("Quit", [&] { ++presses; }).buttonStyle(ButtonStyle::plain).padding(10));
     click(live, live.tree().findText("Quit"));
     click(live, live.tree().findText("Quit"));
     EXPECT_EQ(presses, 2);
@@ -79,7 +80,7 @@ TEST(Button, DisabledButtonIsDimmedAndDoesNothing) {
     LiveHost live(Component("EjectRow", [&](ComponentContext& c) {
         const State<bool> busy = c.state(false);
         ejecting = busy;
-        return Button("Eject All", [&] { ++presses; }).modifier(disabled(busy.get())).padding(10);
+        return Button("Eject All", [&] { ++presses; }).disabled(busy.get()).padding(10);
     }));
     const RenderNode* label = live.tree().findText("Eject All");
     EXPECT_EQ(live.tree().effectiveOpacity(*label), 1.0);
@@ -96,7 +97,7 @@ TEST(Button, DisabledButtonIsDimmedAndDoesNothing) {
 
 TEST(Button, DisabledFurtherUpCannotBeEnabledBelow) {
     int presses = 0;
-    LiveHost live(Button("Go", [&] { ++presses; }).modifier(disabled(false)).modifier(disabled(true)).padding(10));
+    LiveHost live(Button("Go", [&] { ++presses; }).disabled(false).disabled(true).padding(10));
     click(live, live.tree().findText("Go"));
     EXPECT_EQ(presses, 0);
 }
@@ -109,9 +110,9 @@ TEST(Button, BorderedProminentFillsItsTintBehindAWhiteLabel) {
     };
     for (const Case c : {Case{ControlSize::large, 12, 6}, Case{ControlSize::regular, 8, 3}}) {
         LiveHost live(Button(Text("Get Started").frame(FrameSpec{.minWidth = 110}), [] {})
-                          .modifier(buttonStyle(ButtonStyle::borderedProminent))
-                          .modifier(controlSize(c.size))
-                          .modifier(tint(voltGreen)));
+                          .buttonStyle(ButtonStyle::borderedProminent)
+                          .controlSize(c.size)
+                          .tint(voltGreen));
         const RenderNode* label = live.tree().findText("Get Started");
         const RenderNode* fill = inner(&live.tree().root(), "RoundedRectangle");
         ASSERT_NE(fill, nullptr);
@@ -142,7 +143,7 @@ TEST(Toggle, CustomStyleDrawsAndOperatesTheSwitch) {
         const Binding<bool> isOn = configuration.isOn;
         return HStack({Text(isOn.get() ? "[x]" : "[ ]"), configuration.label}).onTapGesture([isOn] { isOn.set(!isOn.get()); });
     };
-    LiveHost live(Toggle(Text("Smart Auto-Expand"), binding).modifier(toggleStyle(checkbox)).padding(4));
+    LiveHost live(Toggle(Text("Smart Auto-Expand"), binding).toggleStyle(checkbox).padding(4));
     EXPECT_TRUE(live.shows("[ ]"));
     click(live, live.tree().findText("Smart Auto-Expand"));
     EXPECT_TRUE(value);
@@ -158,7 +159,7 @@ TEST(Toggle, StandardSwitchBoundToStateFlipsOnAClickAndNotWhileDisabled) {
         const State<bool> on = c.state(false);
         launchAtLogin = on;
         const Binding<bool> binding = Binding<bool>::of(on);
-        return VStack({Toggle(Text("On"), binding), Toggle(Text("Off"), binding).modifier(disabled(true))}).frame(200, 60);
+        return VStack({Toggle(Text("On"), binding), Toggle(Text("Off"), binding).disabled(true)}).frame(200, 60);
     }));
     click(live, live.tree().findText("On"));
     EXPECT_TRUE(launchAtLogin->get());
@@ -166,6 +167,35 @@ TEST(Toggle, StandardSwitchBoundToStateFlipsOnAClickAndNotWhileDisabled) {
     EXPECT_TRUE(launchAtLogin->get());
     click(live, live.tree().findText("On"));
     EXPECT_FALSE(launchAtLogin->get());
+}
+
+// An object that keeps its values behind getters and setters, as the preferences do.
+class Settings {
+public:
+    bool isSmartAutoExpandEnabled() const { return smartAutoExpand_; }
+    void setIsSmartAutoExpandEnabled(bool enabled) { smartAutoExpand_ = enabled; ++writes; }
+    double storageAlertThresholdGB() const { return threshold_; }
+    void setStorageAlertThresholdGB(double gigabytes) { threshold_ = std::max(gigabytes, 5.0); }
+    int writes = 0;
+
+private:
+    bool smartAutoExpand_ = true;
+    double threshold_ = 20;
+};
+
+TEST(Binding, ReadsAndWritesAnObjectThroughItsGetterAndSetter) {
+    Settings settings;
+    const auto smart = Binding<bool>::of(settings, &Settings::isSmartAutoExpandEnabled, &Settings::setIsSmartAutoExpandEnabled);
+    const auto threshold = Binding<double>::of(settings, &Settings::storageAlertThresholdGB, &Settings::setStorageAlertThresholdGB);
+    LiveHost live(VStack({Toggle(Text("Smart Auto-Expand"), smart),
+                          Stepper(Text("Threshold"), threshold, {5, 100}, 5)}).frame(200, 60));
+    click(live, live.tree().findText("Smart Auto-Expand"));
+    EXPECT_FALSE(settings.isSmartAutoExpandEnabled());
+    EXPECT_EQ(settings.writes, 1);
+    settings.setIsSmartAutoExpandEnabled(true);
+    EXPECT_TRUE(smart.get()) << "each read asks the object";
+    threshold.set(1);
+    EXPECT_EQ(threshold.get(), 5) << "what the setter keeps is what the binding reads";
 }
 
 // The stepper's two arrows, up first.
@@ -213,7 +243,7 @@ TEST(ProgressSpinner, SpinsForEverAtItsControlSize) {
         double side;
     };
     for (const Case c : {Case{ControlSize::mini, 10}, Case{ControlSize::small, 16}}) {
-        LiveHost live(ProgressSpinner().modifier(controlSize(c.size)));
+        LiveHost live(ProgressSpinner().controlSize(c.size));
         const auto rotation = [&] { return inner(&live.tree().root(), "rotationEffect")->rotation; };
         EXPECT_EQ(live.tree().root().frame.size(), QSizeF(c.side, c.side));
         EXPECT_NEAR(rotation(), 0.0, 1e-9);

@@ -1,5 +1,6 @@
 // Drawing each kind of shape and effect into an image, checking pixels where they must be.
 #include "UiTestSupport.h"
+#include "platform/desktop/Image.h"
 
 using namespace velvane::ui;
 using namespace velvane::ui::test;
@@ -220,7 +221,27 @@ TEST(Drawing, NamedAndGivenImagesDrawStretchedToTheirFrame) {
     const QImage image = draw(Image(logo).resizable().frame(30, 30), {40, 40});
     EXPECT_GT(pixel(image, 7, 7).blue(), 200);
     EXPECT_EQ(pixel(image, 3, 3).alpha(), 0);
-    EXPECT_EQ(lay(Image("NoSuchArtwork")).size(), QSizeF(0, 0)) << "a missing named image takes no space";
+}
+
+TEST(Drawing, NamedImagesComeFromTheCatalogueInTheEnvironment) {
+    velvane::platform::InMemoryImageCatalog catalog;
+    catalog.add("MenuIconNormal", Qt::red, QSizeF(18, 18));
+    catalog.add("Silhouette", Qt::red, QSizeF(10, 20))->setTemplate(true);
+    const auto withCatalog = [&](const View& view) { return view.environment(imageCatalogKey, &catalog); };
+
+    EXPECT_EQ(lay(withCatalog(Image("MenuIconNormal"))).size(), QSizeF(18, 18)) << "its own size in points";
+    EXPECT_EQ(lay(withCatalog(Image("NoSuchArtwork"))).size(), QSizeF(0, 0)) << "an unknown name takes no space";
+    EXPECT_EQ(lay(Image("MenuIconNormal")).size(), QSizeF(0, 0)) << "without a catalogue nothing is found";
+
+    const QImage own = draw(withCatalog(Image("MenuIconNormal").resizable().frame(30, 30)), {40, 40});
+    EXPECT_EQ(pixel(own, 6, 6), QColor(Qt::red)) << "stretched to its frame, in its own colours";
+    EXPECT_EQ(pixel(own, 4, 4).alpha(), 0);
+
+    // A template is a silhouette in the foreground style; it keeps its aspect ratio in a square.
+    const QImage silhouette = draw(withCatalog(Image("Silhouette").resizable().frame(20, 20).foregroundColor(Color::green)), {20, 20});
+    const QColor centre = pixel(silhouette, 10, 10);
+    EXPECT_EQ(centre, Color::green.resolve(ColorScheme::light).toRgb());
+    EXPECT_EQ(pixel(silhouette, 2, 10).alpha(), 0);
 }
 
 } // namespace

@@ -65,12 +65,29 @@ TEST(Identity, PlaceKindAndExplicitIdDecide) {
 
 TEST(Identity, ForEachIdentifiesEachItemByItsId) {
     auto list = [](std::vector<int> items) {
-        return VStack(ForEach(items, [](int i) { return i; }, [](int i) { return Text(QString::number(i)); }));
+        return VStack({ForEach(items, [](int i) { return i; }, [](int i) { return Text(QString::number(i)); })});
     };
     const RenderTree before = lay(list({1, 2, 3})), after = lay(list({3, 1}));
     EXPECT_EQ(textId(before, "1"), textId(after, "1"));
     EXPECT_EQ(textId(before, "3"), textId(after, "3"));
     EXPECT_EQ(byId(after, 3).frame.y(), 0);
+}
+
+TEST(Identity, ForEachPutsItsItemsInItsPlaceAmongTheStacksChildren) {
+    auto list = [](std::vector<int> items) {
+        return ForEach(items, [](int i) { return i; }, [](int) { return Rectangle().frame(10, 10); });
+    };
+    auto panel = [&](std::vector<int> items) { return VStack({.spacing = 10}, {Text("head"), list(items), Text("foot")}); };
+    // Each item is a child of the stack, spaced like the fixed ones; an empty list adds no spacing.
+    const RenderTree three = lay(panel({1, 2, 3})), none = lay(panel({}));
+    EXPECT_EQ(frameOf(three, 1).y(), lineHeight + 10);
+    EXPECT_EQ(frameOf(three, 3).y(), lineHeight + 50);
+    EXPECT_EQ(three.findText("foot")->frame.y(), lineHeight + 70);
+    EXPECT_EQ(none.findText("foot")->frame.y(), lineHeight + 10);
+    EXPECT_EQ(textId(three, "foot"), textId(none, "foot")) << "the length of the list never moves the sibling after it";
+    // Alone, the items stand in a column.
+    const RenderTree alone = lay(list({1, 2}));
+    EXPECT_EQ(frameOf(alone, 2).y(), frameOf(alone, 1).bottom() + defaultSpacing);
 }
 
 } // namespace

@@ -62,6 +62,32 @@ TEST(StackLayout, SpacersTakeWhatIsLeftButKeepTheirMinimum) {
     }
 }
 
+TEST(StackLayout, ATextBesideASpacerTakesTheWidthItNeedsFirst) {
+    struct Case {
+        const char* name;
+        View row;
+        QString text;
+        std::size_t lines;
+    };
+    // "aaa bbb ccc" is 66 points wide; 150 offered leaves it 150 - 30 - 2 x 8 - 8 = 96 at most.
+    const Case cases[] = {
+        {"text, spacer, box", HStack({Text("aaa bbb ccc"), Spacer(), box("b", 30, 10)}), "aaa bbb ccc", 1},
+        {"a spacer first", HStack({Spacer(), Text("aaa bbb ccc"), box("b", 30, 10)}), "aaa bbb ccc", 1},
+        {"a row inside a row", HStack({HStack({Text("aaa bbb ccc"), Spacer()}), Spacer(), box("b", 30, 10)}),
+         "aaa bbb ccc", 1},
+        {"too long to fit wraps", HStack({Text("aaa bbb ccc ddd eee"), Spacer(), box("b", 30, 10)}),
+         "aaa bbb ccc ddd eee", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderTree tree = lay(c.row, {150.0, 100.0});
+        const RenderNode* text = tree.findText(c.text);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text()->lines.size(), c.lines);
+        EXPECT_DOUBLE_EQ(frameOf(tree, "b").right(), 150) << "the spacer still pushes the box to the end";
+    }
+}
+
 TEST(StackLayout, SpacerInAVerticalStackStretchesOnlyVertically) {
     const RenderTree tree = lay(VStack({.spacing = 0}, {box("a", 10, 10), Spacer(0), box("b", 10, 10)}), {50.0, 100.0});
     EXPECT_EQ(tree.size(), QSizeF(10, 100));

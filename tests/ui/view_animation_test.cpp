@@ -7,7 +7,6 @@
 
 #include "LiveHost.h"
 #include "platform/Dispatch.h"
-#include "ui/ViewModifiers.h"
 #include "ui/ViewState.h"
 
 namespace velvane::ui {
@@ -31,14 +30,14 @@ View SweepingBar(double target) {
             .frame(100 * drawn.get(), 10)
             .id("fill")
             .frame(200, 20, Alignment::leading)
-            .modifier(onAppear([drawn, appeared, target, &queue] {
+            .onAppear([drawn, appeared, target, &queue] {
                 if (appeared.get()) return;
                 withTransaction(Transaction::disabled(), [&] { drawn.set(0); });
                 queue.async([drawn, appeared, target] {
                     withAnimation(Animation::linear(1.0), [&] { drawn.set(target); });
                     appeared.set(true);
                 });
-            }));
+            });
     });
 }
 
@@ -81,10 +80,10 @@ View SlidingChart(int history) {
             .frame(58, 20)
             .offset(offset.get(), 0)
             .id("chart")
-            .modifier(onChange<int>(history, [offset, &queue](const int&, const int&) {
+            .onChange(history, [offset, &queue](const int&, const int&) {
                 withTransaction(Transaction::disabled(), [&] { offset.set(10); });
                 queue.async([offset] { withAnimation(Animation::linear(1.0), [&] { offset.set(0); }); });
-            }));
+            });
     });
 }
 
@@ -191,7 +190,7 @@ TEST(Animation, AnimationBoundToAValueAnimatesEachChangeOfIt) {
         unrelated = width;
         return VStack({Rectangle().frame(40, 40).scaleEffect(isHovered.get() ? 1.025 : 1.0).id("tile"),
                        Rectangle().frame(width.get(), 4).id("other")})
-            .modifier(animation(Animation::easeOut(0.16), isHovered.get()));
+            .animation(Animation::easeOut(0.16), isHovered.get());
     }));
     auto scale = [&] { return inner(live.byId("tile"), "scaleEffect")->scale.width(); };
     hovered->set(true);
@@ -214,7 +213,7 @@ TEST(Transition, InsertionAndRemovalFadeAndMoveFromTheTopEdge) {
         shown = present;
         const View panel = Rectangle()
                                .frame(50, 20)
-                               .modifier(transition(Transition::opacity().combined(Transition::move(Edge::top))))
+                               .transition(Transition::opacity().combined(Transition::move(Edge::top)))
                                .id("panel");
         return VStack({present.get() ? panel : View(), Text("below")}).frame(100, 100, Alignment::top);
     }));
@@ -264,7 +263,7 @@ TEST(MatchedGeometry, ThePillMovesFromTheOldSegmentToTheNewOne) {
         selection = selected;
         std::vector<View> segments;
         for (int i = 0; i < 3; ++i) {
-            const View pill = Capsule().fill(Color::green).modifier(matchedGeometryEffect("QuilPill", space));
+            const View pill = Capsule().fill(Color::green).matchedGeometryEffect("QuilPill", space);
             segments.push_back(Text("s").frame(60, 22).background(selected.get() == i ? pill : View()));
         }
         return HStack(HStackOptions{VerticalAlignment::center, 0}, segments);
@@ -305,9 +304,9 @@ View BreathingGlow() {
             .frame(200, 10)
             .shadow(Color::green.opacity(breathing.get() ? 0.8 : 0.2), breathing.get() ? 6 : 2)
             .id("glow")
-            .modifier(onAppear([breathing] {
+            .onAppear([breathing] {
                 withAnimation(Animation::easeInOut(2.0).repeatForever(true), [&] { breathing.set(true); });
-            }));
+            });
     });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,7 +10,6 @@
 #include "LiveHost.h"
 #include "platform/Published.h"
 #include "platform/UserDefaults.h"
-#include "ui/ViewModifiers.h"
 #include "ui/ViewState.h"
 
 namespace velvane::ui {
@@ -63,8 +63,8 @@ TEST(ViewState, ExplicitIdentityFollowsTheItemAcrossReordering) {
     LiveHost live(Component("List", [&](ComponentContext& c) {
         const State<std::vector<std::string>> items = c.state(std::vector<std::string>{"a", "b", "c"});
         order = items;
-        return VStack(ForEach(items.get(), [](const std::string& item) { return item; },
-                              [&](const std::string& item) { return Counter(QString::fromStdString(item), probes[item]); }));
+        return VStack({ForEach(items.get(), [](const std::string& item) { return item; },
+                              [&](const std::string& item) { return Counter(QString::fromStdString(item), probes[item]); })});
     }));
     probes["b"].count->set(7);
     live.settle();
@@ -102,6 +102,99 @@ TEST(ViewState, AnotherKindOfViewInTheSamePlaceHasItsOwnState) {
     EXPECT_TRUE(live.shows("x:0"));
 }
 
+// A view of the program written as a struct of its inputs, with view-local state.
+struct Tally {
+    static constexpr const char* kind = "Tally";
+    QString label;
+    CounterProbe* probe = nullptr;
+
+    View body(ComponentContext& context) const {
+        const State<int> count = context.state(0);
+        probe->count = count;
+        ++probe->builds;
+        return Text(label + ":" + QString::number(count.get()));
+    }
+};
+
+// The same inputs and body under another kind name.
+struct OtherTally : Tally {
+    static constexpr const char* kind = "OtherTally";
+};
+
+TEST(DeclaredView, KeepsItsStateByPlaceAndKindAcrossChangesOfItsInputs) {
+    CounterProbe probe;
+    std::optional<State<int>> step;
+    LiveHost live(Component("Parent", [&](ComponentContext& c) {
+        const State<int> shown = c.state(0);
+        step = shown;
+        switch (shown.get()) {
+        case 0: return VStack({Tally{.label = "cpu", .probe = &probe}, Text("end")});
+        case 1: return VStack({Tally{.label = "gpu", .probe = &probe}, Text("end")});
+        case 2: return VStack({OtherTally{{.label = "gpu", .probe = &probe}}, Text("end")});
+        default: return VStack({Tally{.label = "gpu", .probe = &probe}, Text("end")});
+        }
+    }));
+    probe.count->set(4);
+    live.settle();
+    EXPECT_TRUE(live.shows("cpu:4"));
+    step->set(1);
+    live.settle();
+    EXPECT_TRUE(live.shows("gpu:4")) << "new inputs, the same view";
+    step->set(2);
+    live.settle();
+    EXPECT_TRUE(live.shows("gpu:0")) << "another kind in the place is another view";
+    probe.count->set(2);
+    live.settle();
+    step->set(3);
+    live.settle();
+    EXPECT_TRUE(live.shows("gpu:0")) << "the first kind came back and starts afresh";
+}
+
+TEST(DeclaredView, ItsStateChangesRedrawIt) {
+    CounterProbe probe;
+    LiveHost live(HStack({Text("x"), Tally{.label = "n", .probe = &probe}}));
+    probe.count->set(9);
+    live.settle();
+    EXPECT_TRUE(live.shows("n:9"));
+}
+
+// The list in the middle of each container; the counters before and after it are fixed children.
+TEST(ForEach, ItemsInsertedOrRemovedKeepTheStateOfTheSiblingsAroundTheList) {
+    struct Case {
+        const char* name;
+        std::function<View(std::vector<View>)> container;
+    };
+    const Case cases[] = {
+        {"vertical stack", [](std::vector<View> v) { return VStack(std::move(v)); }},
+        {"horizontal stack", [](std::vector<View> v) { return HStack(std::move(v)); }},
+        {"grid", [](std::vector<View> v) { return LazyVGrid({GridItem{}, GridItem{}}, {}, std::move(v)); }},
+    };
+    for (const Case& container : cases) {
+        SCOPED_TRACE(container.name);
+        CounterProbe head, foot;
+        std::map<std::string, CounterProbe> rows;
+        std::optional<State<std::vector<std::string>>> list;
+        LiveHost live(Component("Panel", [&](ComponentContext& c) {
+            const State<std::vector<std::string>> items = c.state(std::vector<std::string>{"a"});
+            list = items;
+            return container.container({Counter("head", head),
+                                        ForEach(items.get(), [](const std::string& item) { return item; },
+                                                [&](const std::string& item) { return Counter(QString::fromStdString(item), rows[item]); }),
+                                        Counter("foot", foot)});
+        }));
+        head.count->set(3);
+        rows["a"].count->set(5);
+        foot.count->set(7);
+        live.settle();
+        list->set({"z", "a", "b"});
+        live.settle();
+        EXPECT_EQ(live.tree().texts(), (std::vector<QString>{"head:3", "z:0", "a:5", "b:0", "foot:7"}));
+        list->set({});
+        live.settle();
+        EXPECT_EQ(live.tree().texts(), (std::vector<QString>{"head:3", "foot:7"}));
+    }
+}
+
 TEST(ViewState, EqualValueIsNoChange) {
     CounterProbe probe;
     LiveHost live(Counter("n", probe));
@@ -123,9 +216,9 @@ TEST(ChangeHandler, RunsOnlyWhenTheWatchedValueDiffersFromTheLastBuild) {
         watched = value;
         unrelated = other;
         present = shown;
-        const View watcher = Text("w").modifier(onChange<int>(value.get(), [&](const int& oldValue, const int& newValue) {
+        const View watcher = Text("w").onChange(value.get(), [&](const int& oldValue, const int& newValue) {
             seen.emplace_back(oldValue, newValue);
-        }));
+        });
         return VStack({shown.get() ? watcher : View(), Text(QString::number(other.get()))});
     }));
     EXPECT_TRUE(seen.empty()) << "never for the initial value";
@@ -160,7 +253,7 @@ TEST(AppearHandler, RunsEachTimeTheViewComesOnScreen) {
         const State<int> other = c.state(0);
         present = shown;
         unrelated = other;
-        const View view = Text("here").modifier(onAppear([&] { ++appeared; }));
+        const View view = Text("here").onAppear([&] { ++appeared; });
         return VStack({shown.get() ? view : View(), Text(QString::number(other.get()))});
     }),
                   /*shown=*/false);
@@ -251,7 +344,7 @@ TEST(EquatableView, IsNotBuiltAgainWhileEqual) {
         const State<int> other = c.state(0);
         used = usedGB;
         unrelated = other;
-        return VStack({EquatableView<int>(usedGB.get(), [&](const int& value) {
+        return VStack({EquatableView(usedGB.get(), [&](const int& value) {
                            ++rowBuilds;
                            return Text(QString::number(value) + " GB");
                        }),
