@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/DesktopSession.h"
+#include "platform/desktop/XdgAutostartLoginItem.h"
 #include "resources/Artwork.h"
 #include "resources/AssetCatalog.h"
 
@@ -33,8 +34,10 @@ int VelvaneApp::main(int argc, char** argv) {
 
     resources::AssetCatalog images;
     platform::QtDesktop desktop(images);
+    platform::XdgAutostartLoginItem loginItem(
+        platform::XdgAutostartLoginItem::programToStart(QStringLiteral(VELVANE_INSTALLED_PROGRAM)));
     AppDelegate delegate(desktop.application, platform::MainQueue::shared(),
-                         [&desktop] { return StatusBarController::make(desktop.desktop()); });
+                         [&desktop, &loginItem] { return StatusBarController::make(desktop.desktop(), loginItem); });
     desktop.application.setDelegate(&delegate);
     return desktop.application.run();
 }

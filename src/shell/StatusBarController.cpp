@@ -1,6 +1,8 @@
 #include "shell/StatusBarController.h"
 
 #include "platform/UserDefaults.h"
+#include "info/InfoPopoverView.h"
+#include "settings/PreferencesView.h"
 #include "shell/PopoverPlaceholderView.h"
 #include "ui/HostingView.h"
 
@@ -8,8 +10,9 @@
 
 namespace velvane {
 
-std::shared_ptr<StatusBarController> StatusBarController::make(platform::Desktop desktop) {
-    return make(Environment{desktop, PreferencesStore::shared(), platform::currentNotificationCenter(),
+std::shared_ptr<StatusBarController> StatusBarController::make(platform::Desktop desktop,
+                                                               platform::LoginItemService& loginItem) {
+    return make(Environment{desktop, PreferencesStore::shared(), platform::currentNotificationCenter(), loginItem,
                             platform::MainQueue::shared(), [] { return PerformanceSampler::make(); }});
 }
 
@@ -267,16 +270,14 @@ platform::Popover& StatusBarController::mainPopover() {
 
 platform::Popover& StatusBarController::settingsPopover() {
     if (!settingsPopover_) {
-        settingsPopover_ = makePopover(platform::PopoverBehavior::semitransient,
-                                       popoverPlaceholder(QStringLiteral("Settings"), settingsWidth));
+        settingsPopover_ = makePopover(platform::PopoverBehavior::semitransient, PreferencesView{prefs_});
     }
     return *settingsPopover_;
 }
 
 platform::Popover& StatusBarController::infoPopover() {
     if (!infoPopover_) {
-        infoPopover_ = makePopover(platform::PopoverBehavior::semitransient,
-                                   popoverPlaceholder(QStringLiteral("About Velvane"), infoWidth));
+        infoPopover_ = makePopover(platform::PopoverBehavior::semitransient, InfoPopoverView{});
     }
     return *infoPopover_;
 }
@@ -285,8 +286,17 @@ std::shared_ptr<platform::Popover> StatusBarController::makePopover(platform::Po
                                                                     ui::View content) {
     auto popover = environment_.desktop.popovers.makePopover();
     popover->setBehavior(behavior);
-    popover->setContentView(std::make_unique<ui::HostingView>(std::move(content)));
+    auto host = std::make_unique<ui::HostingView>(std::move(content));
+    host->setEnvironment(hostedEnvironment());
+    popover->setContentView(std::move(host));
     return popover;
+}
+
+ui::Environment StatusBarController::hostedEnvironment() const {
+    ui::Environment environment = ui::Environment::desktop();
+    environment.extensions.set(loginItemServiceKey, &environment_.loginItem);
+    environment.extensions.set(notificationCenterKey, &environment_.notificationCenter);
+    return environment;
 }
 
 void StatusBarController::showUnderButton(platform::Popover& popover) {

@@ -2,6 +2,7 @@
 
 #include "model/ComponentState.h"
 #include "platform/Dispatch.h"
+#include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Published.h"
 #include "platform/desktop/Desktop.h"
@@ -46,6 +47,8 @@ public:
         platform::Desktop desktop;
         PreferencesStore& preferences;
         platform::NotificationCenter& notificationCenter;
+        // What the settings form's first switch registers.
+        platform::LoginItemService& loginItem;
         // Where the subscriptions deliver: the main run loop.
         platform::DispatchQueue& mainQueue;
         // Makes the one sampler of the process.
@@ -55,8 +58,8 @@ public:
     };
 
     // The controller of this process: the Qt desktop, the shared preferences, the desktop's
-    // notification centre, the main queue and a sampler of this machine.
-    static std::shared_ptr<StatusBarController> make(platform::Desktop desktop);
+    // notification centre, the given login item, the main queue and a sampler of this machine.
+    static std::shared_ptr<StatusBarController> make(platform::Desktop desktop, platform::LoginItemService& loginItem);
     // Creates the controller and runs its initialisation, which ends by starting the sampler.
     static std::shared_ptr<StatusBarController> make(Environment environment);
 
@@ -122,6 +125,9 @@ private:
 
     using PopoverField = platform::Popover& (StatusBarController::*)();
     std::shared_ptr<platform::Popover> makePopover(platform::PopoverBehavior behavior, ui::View content);
+    // The environment the popovers' views are hosted in: the desktop's, with the services the
+    // settings form talks to.
+    ui::Environment hostedEnvironment() const;
     // Settings or information: in the dashboard's place, or over it while it is pinned.
     void openSecondaryPopover(PopoverField field);
     void showUnderButton(platform::Popover& popover);

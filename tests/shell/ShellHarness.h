@@ -20,7 +20,7 @@ struct ShellHarness {
     }
 
     StatusBarController::Environment controllerEnvironment(platform::Desktop over) {
-        return {over, prefs, notifications, mainQueue, [this] { return sampler; }, &measurer};
+        return {over, prefs, notifications, loginItem, mainQueue, [this] { return sampler; }, &measurer};
     }
     std::shared_ptr<StatusBarController> makeController() {
         return StatusBarController::make(controllerEnvironment(desktop.desktop()));
@@ -45,6 +45,7 @@ struct ShellHarness {
     platform::InMemoryUserDefaults defaults;
     PreferencesStore prefs{defaults};
     platform::InMemoryNotificationCenter notifications;
+    platform::InMemoryLoginItemService loginItem;
     platform::ManualQueue samplerQueue;
     platform::InMemoryMachine machine;
     ui::FixedAdvanceTextMeasurer measurer{5, 12};
