@@ -38,8 +38,8 @@ using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
 }  // namespace
 
-VirtualDesktop::VirtualDesktop(bool withTray) {
-    if (!startServer()) return;
+VirtualDesktop::VirtualDesktop(bool withTray, QSize screen) {
+    if (!startServer(screen)) return;
     if (withTray && !startTray()) return;
 }
 
@@ -49,14 +49,14 @@ VirtualDesktop::~VirtualDesktop() {
     stop(server_);
 }
 
-bool VirtualDesktop::startServer() {
+bool VirtualDesktop::startServer(QSize screen) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
         failure_ = "Xvfb is not installed (scripts/install-deps installs it)";
         return false;
     }
     // Xvfb picks a free display and writes its number once it accepts connections.
     server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                           QStringLiteral("0"), QStringLiteral("1024x600x24"),
+                                           QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!server_.waitForStarted(5000)) {
         failure_ = "Xvfb could not be started: " + server_.errorString().toStdString();
@@ -124,21 +124,37 @@ bool VirtualDesktop::publishTrayColors(const std::vector<std::uint32_t>& cardina
     return !error;
 }
 
+std::string VirtualDesktop::classOf(unsigned window) const {
+    XReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+                               nullptr),
+        &std::free);
+    if (!reply) return {};
+    // Two strings, instance then class, each ending in a NUL.
+    const std::string both(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    const auto split = both.find('\0');
+    return split == std::string::npos ? std::string() : std::string(both.c_str() + split + 1);
+}
+
+std::optional<QRect> VirtualDesktop::viewableGeometry(unsigned window) const {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    XReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
+        &std::free);
+    XReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr), &std::free);
+    XReply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!attributes || !geometry || !origin || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
 std::optional<VirtualDesktop::TrayIcon> VirtualDesktop::findTrayIcon(const std::string& windowClass) const {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    auto classOf = [this](xcb_window_t window) {
-        XReply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(connection_,
-                                   xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
-                                   nullptr),
-            &std::free);
-        if (!reply) return std::string();
-        // Two strings, instance then class, each ending in a NUL.
-        const std::string both(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                               static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-        const auto split = both.find('\0');
-        return split == std::string::npos ? std::string() : std::string(both.c_str() + split + 1);
-    };
     std::optional<TrayIcon> found;
     std::function<void(xcb_window_t, int)> visit = [&](xcb_window_t window, int depth) {
         XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr),
@@ -149,17 +165,8 @@ std::optional<VirtualDesktop::TrayIcon> VirtualDesktop::findTrayIcon(const std::
             const xcb_window_t child = children[i];
             // Top-level windows are the root's children; a docked icon lives deeper, in the tray.
             if (depth > 0 && classOf(child) == windowClass) {
-                XReply<xcb_get_window_attributes_reply_t> attributes(
-                    xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, child), nullptr),
-                    &std::free);
-                XReply<xcb_get_geometry_reply_t> geometry(
-                    xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, child), nullptr), &std::free);
-                XReply<xcb_translate_coordinates_reply_t> origin(
-                    xcb_translate_coordinates_reply(connection_,
-                                                    xcb_translate_coordinates(connection_, child, root, 0, 0), nullptr),
-                    &std::free);
-                if (attributes && geometry && origin && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
-                    found = TrayIcon{child, QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)};
+                if (const auto geometry = viewableGeometry(child)) {
+                    found = TrayIcon{child, *geometry};
                     return;
                 }
             }
@@ -169,6 +176,41 @@ std::optional<VirtualDesktop::TrayIcon> VirtualDesktop::findTrayIcon(const std::
     visit(root, 0);
     return found;
 }
+
+std::optional<VirtualDesktop::TrayIcon> VirtualDesktop::findTopLevel(const std::string& windowClass) const {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr),
+                                        &std::free);
+    if (!tree) return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (classOf(children[i]) != windowClass) continue;
+        if (const auto geometry = viewableGeometry(children[i])) return TrayIcon{children[i], *geometry};
+    }
+    return std::nullopt;
+}
+
+QSize VirtualDesktop::screenSize() const {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    return {screen->width_in_pixels, screen->height_in_pixels};
+}
+
+bool VirtualDesktop::runTool(const QStringList& arguments) const {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool VirtualDesktop::click(QPoint point) const {
+    // The server takes the move and the press in order, so the press lands at the new place.
+    return runTool({QStringLiteral("mousemove"), QString::number(point.x()),
+                    QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool VirtualDesktop::pressKey(const QString& key) const { return runTool({QStringLiteral("key"), key}); }
 
 QImage VirtualDesktop::grab(const QRect& area) const {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -22,7 +24,7 @@ namespace velvane::test {
 // protocol. Everything it starts stops when it goes. `failure()` says why it could not start.
 class VirtualDesktop {
 public:
-    explicit VirtualDesktop(bool withTray);
+    explicit VirtualDesktop(bool withTray, QSize screen = QSize(1024, 600));
     ~VirtualDesktop();
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
@@ -39,6 +41,14 @@ public:
         QRect geometry;
     };
     std::optional<TrayIcon> findTrayIcon(const std::string& windowClass) const;
+    // A viewable top-level window (a child of the root, as a popover is) whose WM_CLASS class is
+    // `windowClass`, with its place on the screen.
+    std::optional<TrayIcon> findTopLevel(const std::string& windowClass) const;
+
+    QSize screenSize() const;
+    // A click of the primary button at `point`, and a key press, as the user makes them (xdotool).
+    bool click(QPoint point) const;
+    bool pressKey(const QString& key) const;
 
     // What the screen shows in `area`.
     QImage grab(const QRect& area) const;
@@ -51,9 +61,13 @@ public:
     bool startTrayNow() { return startTray(); }
 
 private:
-    bool startServer();
+    bool startServer(QSize screen);
     bool startTray();
     bool selectionOwned(const char* selection) const;
+    std::string classOf(unsigned window) const;
+    // The window's place on the screen while it is viewable.
+    std::optional<QRect> viewableGeometry(unsigned window) const;
+    bool runTool(const QStringList& arguments) const;
 
     QProcess server_;
     QProcess tray_;
@@ -75,6 +89,7 @@ public:
     // Waits for the program to end by itself; returns whether it did within `limit`.
     bool waitForExit(std::chrono::milliseconds limit);
     bool isRunning() const { return process_.state() == QProcess::Running; }
+    qint64 processId() const { return process_.processId(); }
     int exitCode() const { return process_.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
     // Everything written to standard error so far.

@@ -1,0 +1,167 @@
+#include "VirtualDesktop.h"
+
+#include "support/PrivateSessionBus.h"
+#include "support/ProcessEvents.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace velvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int dashboardWidth = 520;
+constexpr int screenMargin = 8;
+
+std::string describe(const std::optional<QRect>& rect) {
+    if (!rect) return "no popover on screen";
+    return std::to_string(rect->width()) + "x" + std::to_string(rect->height()) + " at " + std::to_string(rect->x()) +
+           "," + std::to_string(rect->y());
+}
+
+// The share of pixels of `now` that differ from `before` (same size).
+double changedShare(const QImage& before, const QImage& now) {
+    if (before.size() != now.size() || now.isNull()) return 0;
+    long changed = 0;
+    for (int y = 0; y < now.height(); ++y) {
+        for (int x = 0; x < now.width(); ++x) changed += before.pixel(x, y) != now.pixel(x, y);
+    }
+    return double(changed) / (double(now.width()) * now.height());
+}
+
+// The resident memory of a process, in bytes; 0 when it cannot be read.
+double residentBytes(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() * 1024;
+    }
+    return 0;
+}
+
+class PopoverTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
+        if (!bus.isRunning()) GTEST_SKIP() << "no session bus: " << bus.failure();
+        // The welcome has been seen: a click opens the dashboard.
+        velvane.writeSettings(QStringLiteral("[General]\nhasSeenWelcome=true\n"));
+        velvane.start(desktop.display(), bus.address());
+        // The tray moves an icon as it makes room for it: the icon is clicked once it stays put.
+        std::optional<QRect> previous;
+        ASSERT_TRUE(processEventsUntil([&] {
+            std::this_thread::sleep_for(200ms);
+            icon = desktop.findTrayIcon("Velvane");
+            const bool settled = icon && icon->geometry.width() == 54 && previous == icon->geometry;
+            previous = icon ? std::optional<QRect>(icon->geometry) : std::nullopt;
+            return settled;
+        })) << "no icon settled in the tray; stderr: " << velvane.standardError().toStdString();
+    }
+
+    std::optional<QRect> popover() const {
+        const auto window = desktop.findTopLevel("Velvane");
+        return window ? std::optional<QRect>(window->geometry) : std::nullopt;
+    }
+    QPoint iconCentre() const { return icon->geometry.center(); }
+
+    // Clicks the item and waits for the dashboard, placed inside the screen; returns its place.
+    std::optional<QRect> openDashboard() {
+        if (!desktop.click(iconCentre())) {
+            ADD_FAILURE() << "xdotool could not click";
+            return std::nullopt;
+        }
+        std::optional<QRect> shown;
+        processEventsUntil([&] {
+            shown = popover();
+            return shown && shown->width() == dashboardWidth &&
+                   shown->x() + shown->width() <= desktop.screenSize().width() - screenMargin;
+        }, 5s);
+        return shown && shown->width() == dashboardWidth ? shown : std::nullopt;
+    }
+    bool waitUntilClosed() {
+        return processEventsUntil([&] { return !popover(); }, 5s);
+    }
+    // Whether no popover shows up within `period`.
+    bool staysClosed(std::chrono::milliseconds period) {
+        return !processEventsUntil([&] { return popover().has_value(); }, period);
+    }
+
+    VirtualDesktop desktop{true, QSize(1280, 1024)};
+    PrivateSessionBus bus;
+    VelvaneProcess velvane;
+    std::optional<VirtualDesktop::TrayIcon> icon;
+};
+
+TEST_F(PopoverTest, ATrayClickOpensTheDashboardUnderTheItemAndEachDismissalClosesIt) {
+    const auto shown = openDashboard();
+    ASSERT_TRUE(shown) << describe(popover()) << "; stderr: " << velvane.standardError().toStdString();
+    const QSize screen = desktop.screenSize();
+    EXPECT_EQ(shown->y(), icon->geometry.y() + icon->geometry.height()) << "hangs from the panel's edge";
+    EXPECT_GE(shown->x(), screenMargin);
+    EXPECT_EQ(shown->x() + shown->width(), screen.width() - screenMargin)
+        << "centred under an item near the right edge, it is moved 8 points inside";
+    EXPECT_LE(shown->y() + shown->height(), screen.height());
+
+    ASSERT_TRUE(desktop.click(QPoint(100, screen.height() - 100)));
+    EXPECT_TRUE(waitUntilClosed()) << "a click outside closes it";
+
+    ASSERT_TRUE(openDashboard());
+    ASSERT_TRUE(desktop.click(iconCentre()));
+    EXPECT_TRUE(waitUntilClosed()) << "a click on the item closes it";
+    EXPECT_TRUE(staysClosed(700ms)) << "the click that closed it opened it again";
+
+    ASSERT_TRUE(openDashboard());
+    ASSERT_TRUE(desktop.pressKey(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntilClosed()) << "Escape closes it";
+
+    EXPECT_TRUE(velvane.isRunning());
+}
+
+TEST_F(PopoverTest, TimeFromAClickToTheFirstFrameAndMemoryWithTheDashboardOpen) {
+    const QSize screen = desktop.screenSize();
+    const QImage before = desktop.grab(QRect(QPoint(), screen));
+    std::vector<double> milliseconds;
+    std::optional<QRect> place;
+    for (int i = 0; i < 11; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(desktop.click(iconCentre()));
+        // The first frame: the window on screen with its pixels drawn over what was there.
+        const bool painted = processEventsUntil([&] {
+            const auto shown = popover();
+            if (!shown) return false;
+            place = shown;
+            return changedShare(before.copy(*shown), desktop.grab(*shown)) > 0.9;
+        }, 5s);
+        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+        ASSERT_TRUE(painted) << describe(place);
+        // The first opening builds the dashboard; the figure is the median of the ten after it.
+        if (i > 0) milliseconds.push_back(elapsed);
+        std::printf("[ measure  ] click to first frame, opening %d: %.1f ms\n", i + 1, elapsed);
+        ASSERT_TRUE(desktop.click(iconCentre()));
+        ASSERT_TRUE(waitUntilClosed());
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    const double median = (milliseconds[4] + milliseconds[5]) / 2;
+    std::printf("[ measure  ] click to first frame of the dashboard: median %.1f ms of %zu (goal < 100 ms)\n", median,
+                milliseconds.size());
+
+    ASSERT_TRUE(openDashboard());
+    std::this_thread::sleep_for(60s);
+    ASSERT_TRUE(popover()) << "the dashboard stayed open";
+    const double resident = residentBytes(velvane.processId());
+    std::printf("[ measure  ] resident memory with the dashboard open for 60 s: %.1f MB (goal < 50 MB)\n",
+                resident / 1e6);
+    std::fflush(stdout);
+    EXPECT_GT(resident, 0);
+}
+
+}  // namespace
+}  // namespace velvane::test
