@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -215,28 +216,53 @@ MainQueue& MainQueue::shared() {
     return queue;
 }
 
+namespace {
+// Held while a block is posted, so that closing waits for a post in progress.
+std::mutex mainQueueMutex;
+std::atomic<bool> mainQueueClosed{false};
+}  // namespace
+
+DispatchBlock MainQueue::unlessClosed(DispatchBlock block) {
+    return [block = std::move(block)] {
+        if (!mainQueueClosed.load()) block();
+    };
+}
+
 void MainQueue::async(DispatchBlock block) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) {
-        qWarning("Velvane: no application event loop; a main-queue block was dropped");
-        return;
+    {
+        std::lock_guard lock(mainQueueMutex);
+        if (!mainQueueClosed.load()) {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (app != nullptr) {
+                QMetaObject::invokeMethod(app, unlessClosed(std::move(block)), Qt::QueuedConnection);
+                return;
+            }
+            qWarning("Velvane: no application event loop; a main-queue block was dropped");
+        }
     }
-    QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
+    // Dropped: whatever the block holds is released here, outside the lock.
 }
 
 void MainQueue::asyncAt(DispatchTime deadline, DispatchBlock block) {
-    auto arm = [this, deadline, block = std::move(block)]() mutable {
+    auto arm = [this, deadline, block = unlessClosed(std::move(block))]() mutable {
         const auto remaining =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - now()).count();
         QTimer::singleShot(static_cast<int>(std::clamp<long long>(remaining, 0, INT32_MAX)),
                            Qt::PreciseTimer, QCoreApplication::instance(), std::move(block));
     };
-    if (isMainThread() && QCoreApplication::instance() != nullptr) {
+    if (isMainThread() && QCoreApplication::instance() != nullptr && !isClosed()) {
         arm();
     } else {
         async(std::move(arm));
     }
 }
+
+void MainQueue::close() {
+    std::lock_guard lock(mainQueueMutex);
+    mainQueueClosed.store(true);
+}
+
+bool MainQueue::isClosed() const { return mainQueueClosed.load(); }
 
 DispatchTime MainQueue::now() const { return std::chrono::steady_clock::now(); }
 

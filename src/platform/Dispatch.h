@@ -73,6 +73,10 @@ private:
 
 // The Qt event loop of the main thread. Blocks run on a later turn of the loop, in the order they
 // were sent; delayed ones on a precise single-shot timer. Needs a QCoreApplication.
+//
+// Once the application has closed, the queue takes no more blocks: a block sent then is dropped
+// at once, and one still waiting never runs, so nothing runs on what the program has destroyed
+// and no thread posts to an application that is going away.
 class MainQueue final : public DispatchQueue {
 public:
     static MainQueue& shared();
@@ -81,8 +85,14 @@ public:
     void asyncAt(DispatchTime deadline, DispatchBlock block) override;
     DispatchTime now() const override;
 
+    // Called by the application as its run loop ends. When it returns, no thread is posting.
+    void close();
+    bool isClosed() const;
+
 private:
     MainQueue() = default;
+    // Runs `block` unless the queue has closed meanwhile.
+    static DispatchBlock unlessClosed(DispatchBlock block);
 };
 
 // A queue for tests: nothing runs until the test drains it, and its clock moves only when the

@@ -38,8 +38,12 @@ std::optional<QString> textOf(const std::optional<QVariant>& value) {
 
 std::optional<bool> UserDefaults::boolForKey(std::string_view key) const {
     const auto text = textOf(object(qtKey(key)));
-    if (text == QLatin1String("true")) return true;
-    if (text == QLatin1String("false")) return false;
+    if (!text) return std::nullopt;
+    // As people write switches in a settings file by hand, in any case.
+    for (const char* yes : {"true", "1", "yes", "on"})
+        if (text->compare(QLatin1String(yes), Qt::CaseInsensitive) == 0) return true;
+    for (const char* no : {"false", "0", "no", "off"})
+        if (text->compare(QLatin1String(no), Qt::CaseInsensitive) == 0) return false;
     return std::nullopt;
 }
 
@@ -67,10 +71,13 @@ void UserDefaults::setString(std::string_view key, std::string_view value) {
 }
 
 void UserDefaults::removeObject(std::string_view key) {
+    if (!hasObject(key)) return;
+    emit notifier_.willChange();
     if (eraseObject(qtKey(key))) emit notifier_.didChange();
 }
 
 void UserDefaults::store(std::string_view key, const QVariant& value) {
+    emit notifier_.willChange();
     storeObject(qtKey(key), value);
     // Posted after the storage lock is released, so an observer may read at once.
     emit notifier_.didChange();

@@ -15,18 +15,22 @@ class QSettings;
 
 namespace velvane::platform {
 
-// Posts `didChange` after every write and every removal of a present key, on the writing thread.
-// Observers on the main thread connect with Qt::QueuedConnection to receive it on the main run loop.
+// Posts `willChange` just before and `didChange` just after every write and every removal of a
+// present key, on the writing thread (a change read from the file posts `didChange` alone).
+// Observers on the main thread that must see the change inside the writer's call (a view that
+// animates it under the writer's transaction) connect directly; others connect with
+// Qt::QueuedConnection to receive it on a later turn of the main run loop.
 class UserDefaultsNotifier : public QObject {
     Q_OBJECT
 
 signals:
+    void willChange();
     void didChange();
 };
 
 // A user-defaults domain: typed values by key. Values keep no type of their own once they are
 // stored as text, so a typed read asks whether the stored value reads as that type: a bool read
-// accepts true and "true"/"false", a double read any number, a string read any bool, number or
+// accepts true and the texts "true"/"false", "1"/"0", "yes"/"no" and "on"/"off" in any case, a double read any number, a string read any bool, number or
 // string. A value that does not read as the asked type, like an absent key, reads as absent;
 // callers apply their default. Reads and writes are safe from any thread.
 class UserDefaults {

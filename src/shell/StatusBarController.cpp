@@ -1,9 +1,10 @@
 #include "shell/StatusBarController.h"
 
 #include "platform/UserDefaults.h"
+#include "dashboard/DashboardEnvironment.h"
+#include "dashboard/MenuRootView.h"
 #include "info/InfoPopoverView.h"
 #include "settings/PreferencesView.h"
-#include "shell/PopoverPlaceholderView.h"
 #include "ui/HostingView.h"
 
 #include <QObject>
@@ -261,8 +262,18 @@ void StatusBarController::clampPopoverToScreen(platform::Popover& popover) {
 
 platform::Popover& StatusBarController::mainPopover() {
     if (!mainPopover_) {
+        const std::weak_ptr<StatusBarController> weakSelf = weak_from_this();
+        auto callback = [weakSelf](void (StatusBarController::*action)()) {
+            return [weakSelf, action] {
+                if (auto self = weakSelf.lock()) ((*self).*action)();
+            };
+        };
         mainPopover_ = makePopover(platform::PopoverBehavior::transient,
-                                   popoverPlaceholder(QStringLiteral("Velvane"), dashboardWidth));
+                                   dashboard::MenuRootView{.sampler = sampler_,
+                                                           .smartManager = SmartPodManager(),
+                                                           .onTogglePin = callback(&StatusBarController::togglePin),
+                                                           .onOpenSettings = callback(&StatusBarController::openSettingsPopover),
+                                                           .onOpenInfo = callback(&StatusBarController::openInfoPopover)});
         mainPopover_->setDelegate(this);
     }
     return *mainPopover_;
@@ -296,6 +307,10 @@ ui::Environment StatusBarController::hostedEnvironment() const {
     ui::Environment environment = ui::Environment::desktop();
     environment.extensions.set(loginItemServiceKey, &environment_.loginItem);
     environment.extensions.set(notificationCenterKey, &environment_.notificationCenter);
+    environment.extensions.set(dashboard::preferencesKey, &prefs_);
+    platform::Application& application = environment_.desktop.application;
+    environment.extensions.set(dashboard::terminateApplicationKey,
+                               std::function<void()>([&application] { application.terminate(); }));
     return environment;
 }
 

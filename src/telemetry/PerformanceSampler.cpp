@@ -70,6 +70,7 @@ PerformanceSampler::PerformanceSampler(ConstructionKey, const Environment& envir
 
 void PerformanceSampler::start() {
     platform::assertMainThread("the sampler's start");
+    if (stopped_) return;
     if (timer_) {
         timer_->cancel();
         timer_.reset();
@@ -82,7 +83,17 @@ void PerformanceSampler::start() {
     timer_->resume();
 }
 
+void PerformanceSampler::stop() {
+    platform::assertMainThread("the sampler's stop");
+    stopped_ = true;
+    if (timer_) timer_->cancel();
+    timer_.reset();
+    // Destroying the sampler's own queue drops what waits on it and waits for a running tick.
+    ownedQueue_.reset();
+}
+
 void PerformanceSampler::handOffVisibility(bool wasVisible) {
+    if (stopped_) return;
     const bool visible = isUIVisible.value();
     const bool turnedVisible = visible && !wasVisible;
     queue_.async([self = shared_from_this(), visible, turnedVisible] {

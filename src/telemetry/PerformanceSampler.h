@@ -88,6 +88,11 @@ public:
     // Main thread.
     void start();
 
+    // Ends the sampling for good, as the program ends: the timer stops, a tick that is running is
+    // waited for, no later one starts, and visibility changes are no longer handed to the queue.
+    // Main thread.
+    void stop();
+
     // One sample. Runs only on the sampler's queue.
     void tick();
 
@@ -121,6 +126,7 @@ private:
     PreferencesStore& preferences_;
     platform::NotificationCenter& notificationCenter_;
     std::unique_ptr<platform::DispatchTimer> timer_;  // main thread
+    bool stopped_ = false;                             // main thread
 
     // Everything below lives on the sampler's queue.
     bool forceFullSampleNextTick_ = false;

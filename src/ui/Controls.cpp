@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace velvane::ui {
@@ -76,6 +77,10 @@ View standardSwitch(const ToggleConfiguration& configuration) {
         .onTapGesture([isOn] { isOn.set(!isOn.get()); });
 }
 
+double clampedToRange(double value, StepperRange range) {
+    return std::isnan(value) ? range.lower : std::clamp(value, range.lower, range.upper);
+}
+
 double spinnerSide(ControlSize size) {
     switch (size) {
     case ControlSize::mini: return 10;
@@ -141,7 +146,8 @@ View Toggle(View label, Binding<bool> isOn) {
 View Stepper(View label, Binding<double> value, StepperRange range, double step) {
     return withEnvironment("Stepper", [label = std::move(label), value = std::move(value), range, step](const Environment& e) {
         const bool enabled = isEnabled(e);
-        const double current = value.get();
+        // A value outside the range (stored by hand, say) steps from the nearest bound.
+        const double current = clampedToRange(value.get(), range);
         const bool canIncrement = enabled && current < range.upper;
         const bool canDecrement = enabled && current > range.lower;
         auto half = [&](bool up, bool active) {
@@ -152,7 +158,7 @@ View Stepper(View label, Binding<double> value, StepperRange range, double step)
                 .contentShape(Rectangle())
                 .onTapGesture([value, range, step, up, active] {
                     if (!active) return;
-                    const double moved = value.get() + (up ? step : -step);
+                    const double moved = clampedToRange(value.get(), range) + (up ? step : -step);
                     value.set(std::clamp(moved, range.lower, range.upper));
                 });
         };

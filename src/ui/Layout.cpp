@@ -30,6 +30,13 @@ BuildContext BuildContext::childContext(NodeId content, std::size_t index, std::
     return child;
 }
 
+BuildContext BuildContext::bodyContext(std::uint64_t kindTag) const {
+    BuildContext body = *this;
+    body.viewId = body.containerId = contentId(kindTag);
+    body.modifierCounts_.clear();
+    return body;
+}
+
 void BuildContext::setExplicitId(const ExplicitId& id) {
     Hasher h;
     h.add(hashString("explicit id"));

@@ -47,6 +47,9 @@ struct BuildContext {
     NodeId contentId(std::uint64_t kindTag) const { return viewId.child(kindTag); }
     /// The context for the child at `index` of a container whose content has identity `content`.
     BuildContext childContext(NodeId content, std::size_t index, std::optional<Axis> axis = std::nullopt) const;
+    /// The context for the body of a view of this kind in the current view's place: the body is
+    /// identified under the kind, so a view of another kind there is built anew, inside and out.
+    BuildContext bodyContext(std::uint64_t kindTag) const;
     /// Sets the current view's identity to an explicit id within its container.
     void setExplicitId(const ExplicitId& id);
 

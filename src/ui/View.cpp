@@ -27,7 +27,8 @@ class ComputedNode : public ViewNode {
 public:
     ComputedNode(const char* kind, std::function<View()> body) : kind_(kind), body_(std::move(body)) {}
     std::unique_ptr<LayoutNode> build(BuildContext& context) const override {
-        return buildLayout(body_(), context);
+        BuildContext bodyContext = context.bodyContext(identityTag());
+        return buildLayout(body_(), bodyContext);
     }
     std::uint64_t identityTag() const override { return BuildContext::tagOf(kind_); }
 

@@ -18,7 +18,8 @@ public:
             ~EndBuild() { requests.endBuild(); }
         } endBuild{requests};
         const View body = body_(component);
-        return buildLayout(body, context);
+        BuildContext bodyContext = context.bodyContext(identityTag());
+        return buildLayout(body, bodyContext);
     }
 
     std::uint64_t identityTag() const override { return BuildContext::tagOf(kind_); }
@@ -78,16 +79,19 @@ void ComponentContext::observe(platform::ObservableObject& object) {
 }
 
 void ComponentContext::observe(platform::UserDefaults& defaults) {
-    // The notification comes after the change, on a later turn: both callbacks run then.
+    // Connected directly, so that a write on the main thread (a control of the view setting a
+    // preference under an animation) is drawn under the writer's transaction; a write on another
+    // thread arrives on a later turn of the main run loop.
     observe(&defaults, [&defaults](std::function<void()> willChange, std::function<void()> didChange) -> std::shared_ptr<void> {
-        const QMetaObject::Connection connection = QObject::connect(
-            &defaults.notifier(), &platform::UserDefaultsNotifier::didChange, &defaults.notifier(),
-            [willChange = std::move(willChange), didChange = std::move(didChange)] {
-                willChange();
-                didChange();
-            },
-            Qt::QueuedConnection);
-        return std::shared_ptr<void>(nullptr, [connection](void*) { QObject::disconnect(connection); });
+        platform::UserDefaultsNotifier* notifier = &defaults.notifier();
+        const QMetaObject::Connection before =
+            QObject::connect(notifier, &platform::UserDefaultsNotifier::willChange, notifier, std::move(willChange));
+        const QMetaObject::Connection after =
+            QObject::connect(notifier, &platform::UserDefaultsNotifier::didChange, notifier, std::move(didChange));
+        return std::shared_ptr<void>(nullptr, [before, after](void*) {
+            QObject::disconnect(before);
+            QObject::disconnect(after);
+        });
     });
 }
 

@@ -106,8 +106,8 @@ public:
     // Draws the views again at every assignment of one of the object's published properties
     // (equal values included), under the transaction of the assignment.
     void observe(platform::ObservableObject& object);
-    // Draws the views again on every change notification of the user defaults, delivered on the
-    // main run loop.
+    // Draws the views again on every change of the user defaults: under the writer's transaction
+    // when written on the main thread, on a later turn of the main run loop otherwise.
     void observe(platform::UserDefaults& defaults);
 
     const Environment& environment() const { return build_.environment; }

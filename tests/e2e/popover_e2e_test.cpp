@@ -130,21 +130,25 @@ TEST_F(PopoverTest, TimeFromAClickToTheFirstFrameAndMemoryWithTheDashboardOpen) 
     std::vector<double> milliseconds;
     std::optional<QRect> place;
     for (int i = 0; i < 11; ++i) {
+        // The clock starts as xdotool returns, when it has handed the press to the server.
         QElapsedTimer clock;
         clock.start();
         ASSERT_TRUE(desktop.click(iconCentre()));
+        const double clickTool = double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
         // The first frame: the window on screen with its pixels drawn over what was there.
-        const bool painted = processEventsUntil([&] {
-            const auto shown = popover();
-            if (!shown) return false;
-            place = shown;
-            return changedShare(before.copy(*shown), desktop.grab(*shown)) > 0.9;
-        }, 5s);
+        bool painted = false;
+        while (!painted && clock.elapsed() < 5000) {
+            place = popover();
+            painted = place && changedShare(before.copy(*place), desktop.grab(*place)) > 0.9;
+            if (!painted) std::this_thread::sleep_for(1ms);
+        }
         const double elapsed = double(clock.nsecsElapsed()) / 1e6;
         ASSERT_TRUE(painted) << describe(place);
         // The first opening builds the dashboard; the figure is the median of the ten after it.
         if (i > 0) milliseconds.push_back(elapsed);
-        std::printf("[ measure  ] click to first frame, opening %d: %.1f ms\n", i + 1, elapsed);
+        std::printf("[ measure  ] opening %d: first frame %.1f ms after the click (xdotool took %.1f ms)\n", i + 1,
+                    elapsed, clickTool);
         ASSERT_TRUE(desktop.click(iconCentre()));
         ASSERT_TRUE(waitUntilClosed());
     }

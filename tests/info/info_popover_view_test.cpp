@@ -7,9 +7,8 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QMouseEvent>
 
-#include "ui/LiveHost.h"
+#include "support/LiveHost.h"
 #include "info/InfoPopoverView.h"
 
 namespace velvane {
@@ -17,18 +16,7 @@ namespace {
 
 using namespace ui;
 using test::LiveHost;
-
-// A click as the desktop delivers it: press and release at the centre of `node`.
-void click(LiveHost& live, const RenderNode* node) {
-    ASSERT_NE(node, nullptr);
-    const QPointF at = node->frame.center();
-    const QPointF global = live.host.mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&live.host, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&live.host, &release);
-    live.settle();
-}
+using test::click;
 
 TEST(InfoPopoverView, ShowsTheApplicationsVersionOrOnePointZero) {
     QCoreApplication::setApplicationVersion(QString());

@@ -58,6 +58,13 @@ std::vector<TypedCase> typedCases() {
          {{}, {}, "yes please"}},
         {"string spelling a bool", [](UserDefaults& d) { d.setString("key", "false"); },
          {false, {}, "false"}},
+        {"hand-written 1", [](UserDefaults& d) { d.setString("key", "1"); }, {true, 1.0, "1"}},
+        {"hand-written 0", [](UserDefaults& d) { d.setString("key", "0"); }, {false, 0.0, "0"}},
+        {"hand-written Yes", [](UserDefaults& d) { d.setString("key", "Yes"); }, {true, {}, "Yes"}},
+        {"hand-written no", [](UserDefaults& d) { d.setString("key", "no"); }, {false, {}, "no"}},
+        {"hand-written ON", [](UserDefaults& d) { d.setString("key", "ON"); }, {true, {}, "ON"}},
+        {"hand-written off", [](UserDefaults& d) { d.setString("key", "off"); }, {false, {}, "off"}},
+        {"a number that is no switch", [](UserDefaults& d) { d.setString("key", "2"); }, {{}, 2.0, "2"}},
         {"string spelling a number", [](UserDefaults& d) { d.setString("key", "35"); },
          {{}, 35.0, "35"}},
         {"empty string", [](UserDefaults& d) { d.setString("key", ""); }, {{}, {}, ""}},
@@ -131,7 +138,7 @@ TEST(UserDefaults, HandEditedFileValuesReadByTheirText) {
     writeFile(path,
               "[General]\n"
               "switch=true\n"
-              "wrongSwitch=1\n"
+              "wrongSwitch=2\n"
               "threshold=35.5\n"
               "wrongThreshold=lots\n"
               "unit=fahrenheit\n"

@@ -205,8 +205,8 @@ TEST(PreferencesStore, ValuesOfTheWrongTypeReadAsTheDefault) {
         {"a string under a switch that defaults on",
          [](auto& d) { d.setString("isSmartAutoExpandEnabled", "yes please"); },
          [](const Store& s) { return s.isSmartAutoExpandEnabled(); }},
-        {"a number under a switch that defaults off",
-         [](auto& d) { d.setDouble("sustainedLoadNotificationsEnabled", 1); },
+        {"a number that is no switch under a switch that defaults off",
+         [](auto& d) { d.setDouble("sustainedLoadNotificationsEnabled", 2); },
          [](const Store& s) { return !s.sustainedLoadNotificationsEnabled(); }},
         {"a word under a threshold",
          [](auto& d) { d.setString("storageAlertThresholdGB", "lots"); },
@@ -244,6 +244,23 @@ TEST(PreferencesStore, HandEditedAndUnreadableSettingsFilesReadAsDefaults) {
     EXPECT_EQ(fromEdited.storageAlertThresholdGB(), 35.0);
     EXPECT_EQ(fromEdited.batteryAlertThresholdPct(), 15.0);
     EXPECT_EQ(fromEdited.temperatureUnit(), TemperatureUnit::fahrenheit);
+
+    // Switches as people write them.
+    const QString switchesPath = dir.filePath("switches.ini");
+    {
+        QFile file(switchesPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nmenuBarIconMode=on\nisDynamicMenuBarEnabled=1\nsustainedLoadNotificationsEnabled=1\n"
+                   "storageAlertEnabled=On\nbatteryAlertEnabled=yes\nisSmartAutoExpandEnabled=0\n");
+    }
+    platform::SettingsUserDefaults switches(switchesPath);
+    const Store fromSwitches(switches);
+    EXPECT_EQ(fromSwitches.menuBarIconMode(), MenuBarIconMode::on) << "a legacy 1 is true: the mode stays";
+    EXPECT_FALSE(switches.hasObject("isDynamicMenuBarEnabled"));
+    EXPECT_TRUE(fromSwitches.sustainedLoadNotificationsEnabled());
+    EXPECT_TRUE(fromSwitches.storageAlertEnabled());
+    EXPECT_TRUE(fromSwitches.batteryAlertEnabled());
+    EXPECT_FALSE(fromSwitches.isSmartAutoExpandEnabled());
 
     const QString garbagePath = dir.filePath("garbage.ini");
     {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QMouseEvent>
 
 #include <memory>
 #include <string>
 
-#include "ui/LiveHost.h"
+#include "support/LiveHost.h"
 #include "platform/Dispatch.h"
 #include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
@@ -19,15 +18,7 @@ namespace {
 
 using namespace ui;
 using test::LiveHost;
-
-void click(LiveHost& live, QPointF at) {
-    const QPointF global = live.host.mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&live.host, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&live.host, &release);
-    live.settle();
-}
+using test::click;
 
 void click(LiveHost& live, const QString& text) {
     const RenderNode* node = live.tree().findText(text);
@@ -118,6 +109,8 @@ TEST(PreferencesView, StepperArrowsMoveTheThresholdInStepsInsideItsRangeAndNever
         {"storage at its top", true, 200, true, 200},
         {"storage at its bottom", true, 10, false, 10},
         {"storage off the step", true, 22, true, 27},
+        {"storage stored above its range", true, 1000, false, 195},
+        {"battery stored below its range", false, -3, true, 10},
         {"battery up", false, 15, true, 20},
         {"battery at its top", false, 50, true, 50},
         {"battery at its bottom", false, 5, false, 5},
@@ -134,7 +127,8 @@ TEST(PreferencesView, StepperArrowsMoveTheThresholdInStepsInsideItsRangeAndNever
         }
         form.notifications.setAuthorizationStatus(platform::AuthorizationStatus::authorized);
         form.show();
-        const QString figure = PreferencesView::wholeNumberText(c.stored) + (c.storage ? " GB" : "%");
+        const double shown = c.storage ? form.prefs.storageAlertThresholdGB() : form.prefs.batteryAlertThresholdPct();
+        const QString figure = PreferencesView::wholeNumberText(shown) + (c.storage ? " GB" : "%");
         click(*form.live, arrowOf(form, figure, c.up));
         form.settle();
         EXPECT_DOUBLE_EQ(c.storage ? form.prefs.storageAlertThresholdGB() : form.prefs.batteryAlertThresholdPct(),
@@ -161,6 +155,42 @@ TEST(PreferencesView, ATapOnASwitchsLabelTogglesItsPreference) {
     EXPECT_FALSE(form.prefs.isSmartAutoExpandEnabled());
     click(*form.live, QStringLiteral("Smart Auto-Expand"));
     EXPECT_TRUE(form.prefs.isSmartAutoExpandEnabled());
+}
+
+// The knob of the switch in the row of `label`: the circle on the label's line.
+const RenderNode* knobOf(const Form& form, const char* label) {
+    const double line = form.live->tree().findText(QString::fromUtf8(label))->frame.center().y();
+    for (const RenderNode* circle : form.live->tree().findAll("Circle"))
+        if (std::abs(circle->frame.center().y() - line) < 4) return circle;
+    return nullptr;
+}
+
+double knobShift(const Form& form, const char* label) {
+    const RenderNode* knob = knobOf(form, label);
+    EXPECT_NE(knob, nullptr);
+    if (!knob) return 0;
+    // The track is the capsule on the same line; the knob's drawn centre against the track's.
+    for (const RenderNode* track : form.live->tree().findAll("Capsule"))
+        if (track->frame.width() == 34) {
+            if (std::abs(track->frame.center().y() - knob->frame.center().y()) < 4)
+                return form.live->tree().transformTo(*knob).map(knob->frame.center()).x() - track->frame.center().x();
+        }
+    ADD_FAILURE() << "no track";
+    return 0;
+}
+
+TEST(PreferencesView, ASwitchSlidesItsKnobUnderTheSpringWhenItsPreferenceChanges) {
+    Form form;
+    form.show();
+    EXPECT_NEAR(knobShift(form, "Smart Auto-Expand"), 7, 1e-6);
+    click(*form.live, QStringLiteral("Smart Auto-Expand"));
+    EXPECT_FALSE(form.prefs.isSmartAutoExpandEnabled());
+    form.live->at(0.05);
+    const double midway = knobShift(form, "Smart Auto-Expand");
+    EXPECT_LT(midway, 7 - 0.5);
+    EXPECT_GT(midway, -7 + 0.5) << "the knob is on its way, not there at once";
+    form.live->at(2.0);
+    EXPECT_NEAR(knobShift(form, "Smart Auto-Expand"), -7, 1e-3);
 }
 
 TEST(PreferencesView, PickersWriteTheirPreference) {

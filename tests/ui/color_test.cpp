@@ -1,5 +1,5 @@
 // Colours follow the appearance; styles resolve against the foreground they are used in.
-#include "UiTestSupport.h"
+#include "support/ViewLayoutSupport.h"
 
 #include <QGuiApplication>
 #include <QPalette>

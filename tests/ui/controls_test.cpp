@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCursor>
-#include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -10,38 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "LiveHost.h"
+#include "support/LiveHost.h"
 #include "ui/Controls.h"
 
 namespace velvane::ui {
 namespace {
 
 using test::LiveHost;
+using test::click;
 using test::inner;
-
-// A click as the desktop delivers it: press and release at the centre of `node`.
-void click(LiveHost& live, const RenderNode* node) {
-    ASSERT_NE(node, nullptr);
-    const QPointF at = node->frame.center();
-    const QPointF global = live.host.mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&live.host, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&live.host, &release);
-    live.settle();
-}
-
-void movePointer(LiveHost& live, std::optional<QPointF> to) {
-    if (to) {
-        QCursor::setPos(live.host.mapToGlobal(to->toPoint()));  // the host asks the cursor after each rebuild
-        QMouseEvent move(QEvent::MouseMove, *to, live.host.mapToGlobal(*to), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&live.host, &move);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(&live.host, &leave);
-    }
-    live.settle();
-}
+using test::movePointer;
 
 TEST(Button, HoverHandlerOnAButtonReportsEnteringAndLeaving) {
     std::vector<bool> reports;

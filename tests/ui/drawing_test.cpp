@@ -1,5 +1,5 @@
 // Drawing each kind of shape and effect into an image, checking pixels where they must be.
-#include "UiTestSupport.h"
+#include "support/ViewLayoutSupport.h"
 #include "platform/desktop/Image.h"
 
 using namespace velvane::ui;

@@ -1,11 +1,11 @@
 // Routing the pointer to nodes by their hit areas, the host widget, and the region to repaint.
-#include "UiTestSupport.h"
+#include "support/LiveHost.h"
+#include "support/ViewLayoutSupport.h"
 
 #include "ui/HitTest.h"
 #include "ui/HostingView.h"
 
 #include <QCoreApplication>
-#include <QMouseEvent>
 
 using namespace velvane::ui;
 using namespace velvane::ui::test;
@@ -69,18 +69,7 @@ TEST(HitTesting, HoverReportsEnteringAndLeavingEachHandler) {
     EXPECT_EQ(events, (std::vector<std::string>{"row in", "a in", "a out", "b in", "b out", "row out"}));
 }
 
-class HostingViewTest : public testing::Test {
-protected:
-    static void send(QWidget& w, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
-        QMouseEvent event(type, at, w.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button,
-                          type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons(), Qt::NoModifier);
-        QCoreApplication::sendEvent(&w, &event);
-    }
-    static void click(QWidget& w, QPointF at) {
-        send(w, QEvent::MouseButtonPress, at);
-        send(w, QEvent::MouseButtonRelease, at);
-    }
-};
+class HostingViewTest : public testing::Test {};
 
 TEST_F(HostingViewTest, TakesItsContentsSize) {
     HostingView host(VStack({Text("a"), Rectangle().frame(120, 40)}));
@@ -107,8 +96,8 @@ TEST_F(HostingViewTest, ClicksReachTheNodeUnderThePointer) {
     }));
     click(host, {5, 5});
     click(host, {25, 5});
-    send(host, QEvent::MouseButtonPress, {5, 5});
-    send(host, QEvent::MouseButtonRelease, {25, 5});   // pressed on one, released on another: no click
+    sendMouse(host, QEvent::MouseButtonPress, {5, 5});
+    sendMouse(host, QEvent::MouseButtonRelease, {25, 5});   // pressed on one, released on another: no click
     click(host, {25, 5});
     EXPECT_EQ(taps, (std::vector<std::string>{"a", "b", "b"}));
 }
@@ -116,8 +105,8 @@ TEST_F(HostingViewTest, ClicksReachTheNodeUnderThePointer) {
 TEST_F(HostingViewTest, HoverFollowsThePointerAndEndsWhenItLeaves) {
     std::vector<bool> hovered;
     HostingView host(Rectangle().frame(20, 20).padding(10).onHover([&](bool in) { hovered.push_back(in); }));
-    send(host, QEvent::MouseMove, {15, 15});
-    send(host, QEvent::MouseMove, {16, 16});
+    sendMouse(host, QEvent::MouseMove, {15, 15});
+    sendMouse(host, QEvent::MouseMove, {16, 16});
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&host, &leave);
     EXPECT_EQ(hovered, (std::vector<bool>{true, false}));

@@ -1,5 +1,5 @@
 // Identities of render nodes: stable across rebuilds, given by place or explicit id.
-#include "UiTestSupport.h"
+#include "support/ViewLayoutSupport.h"
 
 using namespace velvane::ui;
 using namespace velvane::ui::test;

@@ -1,5 +1,5 @@
 // Reading a laid-out tree the way view tests do: texts, fonts, colours, opacity, flags.
-#include "UiTestSupport.h"
+#include "support/ViewLayoutSupport.h"
 
 using namespace velvane::ui;
 using namespace velvane::ui::test;

@@ -1,6 +1,6 @@
 // Layout semantics on small trees, with the font-independent measurer (6 points a character,
 // 12 points a line).
-#include "UiTestSupport.h"
+#include "support/ViewLayoutSupport.h"
 
 using namespace velvane::ui;
 using namespace velvane::ui::test;

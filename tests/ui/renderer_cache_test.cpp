@@ -1,6 +1,6 @@
 // What the renderer keeps between frames must look exactly like drawing afresh, and be drawn
 // again exactly when what it shows changes.
-#include "UiTestSupport.h"
+#include "support/ViewLayoutSupport.h"
 
 using namespace velvane::ui;
 using namespace velvane::ui::test;

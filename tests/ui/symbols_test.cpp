@@ -1,5 +1,5 @@
 // Symbols by name: each name the views use has a glyph of the icon font; unknown names draw nothing.
-#include "UiTestSupport.h"
+#include "support/ViewLayoutSupport.h"
 
 #include "ui/Symbols.h"
 

@@ -1,5 +1,5 @@
 // Measuring texts with the fonts that draw them.
-#include "UiTestSupport.h"
+#include "support/ViewLayoutSupport.h"
 
 #include <QFontMetricsF>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LiveHost.h"
+#include "support/LiveHost.h"
 #include "platform/Dispatch.h"
 #include "ui/ViewState.h"
 

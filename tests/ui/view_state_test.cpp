@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "LiveHost.h"
+#include "support/LiveHost.h"
 #include "platform/Published.h"
 #include "platform/UserDefaults.h"
 #include "ui/ViewState.h"
@@ -148,6 +148,35 @@ TEST(DeclaredView, KeepsItsStateByPlaceAndKindAcrossChangesOfItsInputs) {
     step->set(3);
     live.settle();
     EXPECT_TRUE(live.shows("gpu:0")) << "the first kind came back and starts afresh";
+}
+
+// Holds a counter of its own, to see what becomes of the state inside a view.
+template <const char* Kind>
+struct Frame {
+    static constexpr const char* kind = Kind;
+    CounterProbe* probe = nullptr;
+    View body() const { return Counter("inner", *probe).padding(2); }
+};
+constexpr char cpuFrame[] = "CPUFrame";
+constexpr char memoryFrame[] = "MemoryFrame";
+
+TEST(DeclaredView, AnotherKindInThePlaceStartsAfreshWithEverythingInsideIt) {
+    CounterProbe probe;
+    std::optional<State<bool>> first;
+    LiveHost live(Component("Parent", [&](ComponentContext& c) {
+        const State<bool> useFirst = c.state(true);
+        first = useFirst;
+        return useFirst.get() ? View(Frame<cpuFrame>{&probe}) : View(Frame<memoryFrame>{&probe});
+    }));
+    probe.count->set(6);
+    live.settle();
+    EXPECT_TRUE(live.shows("inner:6"));
+    live.host.setNeedsRebuild();
+    live.settle();
+    EXPECT_TRUE(live.shows("inner:6")) << "the same kind keeps what is inside it";
+    first->set(false);
+    live.settle();
+    EXPECT_TRUE(live.shows("inner:0"));
 }
 
 TEST(DeclaredView, ItsStateChangesRedrawIt) {

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for view kit tests: layout with a font-independent measurer (every character 6 points
+// Helpers for view tests: layout with a font-independent measurer (every character 6 points
 // wide, every line 12 points high) and lookups of frames by explicit id.
 
 #include "ui/Layout.h"
