@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -211,6 +212,23 @@ bool VirtualDesktop::click(QPoint point) const {
 }
 
 bool VirtualDesktop::pressKey(const QString& key) const { return runTool({QStringLiteral("key"), key}); }
+
+bool VirtualDesktop::clickNow(QPoint point) const {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(point.x()),
+                        static_cast<int16_t>(point.y()), 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // A round trip: the server has handled everything sent before it.
+    XReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &std::free);
+    return focus != nullptr;
+}
+
+void VirtualDesktop::saveShot(const QImage& image, const char* name) {
+    QDir().mkpath(QStringLiteral(VELVANE_E2E_SHOTS_DIR));
+    image.save(QStringLiteral(VELVANE_E2E_SHOTS_DIR "/%1.png").arg(QLatin1String(name)));
+}
 
 QImage VirtualDesktop::grab(const QRect& area) const {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;

@@ -49,6 +49,12 @@ public:
     // A click of the primary button at `point`, and a key press, as the user makes them (xdotool).
     bool click(QPoint point) const;
     bool pressKey(const QString& key) const;
+    // The same click sent by this process straight to the server; returns once the server has
+    // taken it, so a clock started then starts at the click.
+    bool clickNow(QPoint point) const;
+
+    // Keeps a picture of the screen among the test's screenshots.
+    static void saveShot(const QImage& image, const char* name);
 
     // What the screen shows in `area`.
     QImage grab(const QRect& area) const;

@@ -108,6 +108,8 @@ TEST_F(PopoverTest, ATrayClickOpensTheDashboardUnderTheItemAndEachDismissalClose
     EXPECT_EQ(shown->x() + shown->width(), screen.width() - screenMargin)
         << "centred under an item near the right edge, it is moved 8 points inside";
     EXPECT_LE(shown->y() + shown->height(), screen.height());
+    std::this_thread::sleep_for(500ms);
+    VirtualDesktop::saveShot(desktop.grab(*popover()), "dashboard-open");
 
     ASSERT_TRUE(desktop.click(QPoint(100, screen.height() - 100)));
     EXPECT_TRUE(waitUntilClosed()) << "a click outside closes it";
@@ -124,18 +126,70 @@ TEST_F(PopoverTest, ATrayClickOpensTheDashboardUnderTheItemAndEachDismissalClose
     EXPECT_TRUE(velvane.isRunning());
 }
 
+// Points of the dashboard's header and footer, from its top left corner: its 12-point padding, a
+// header of three 20-point buttons 8 apart at the right end, and the 24-point Quit row.
+QPoint pinButton(const QRect& dashboard) { return dashboard.topLeft() + QPoint(dashboardWidth - 12 - 10 - 2 * 28, 22); }
+QPoint settingsButton(const QRect& dashboard) { return dashboard.topLeft() + QPoint(dashboardWidth - 12 - 10 - 28, 22); }
+QPoint quitRow(const QRect& dashboard) { return dashboard.bottomLeft() + QPoint(60, -24); }
+
+TEST_F(PopoverTest, TheDashboardFollowsTheSamplerPinsOpensTheSettingsAndQuits) {
+    auto shown = openDashboard();
+    ASSERT_TRUE(shown) << describe(popover());
+    const QPoint outside(100, desktop.screenSize().height() - 100);
+
+    // Once it has settled after its entrance, the full ticks keep changing what it shows.
+    std::this_thread::sleep_for(1s);
+    const QImage settled = desktop.grab(*popover());
+    EXPECT_TRUE(processEventsUntil([&] { return desktop.grab(*popover()) != settled; }, 2s))
+        << "the dashboard did not change within 2 s";
+
+    ASSERT_TRUE(desktop.click(pinButton(*shown)));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(desktop.click(outside));
+    ASSERT_TRUE(desktop.click(iconCentre()));
+    ASSERT_TRUE(desktop.pressKey(QStringLiteral("Escape")));
+    EXPECT_FALSE(processEventsUntil([&] { return !popover(); }, 1s)) << "pinned, it closed";
+    VirtualDesktop::saveShot(desktop.grab(*popover()), "dashboard-pinned");
+
+    ASSERT_TRUE(desktop.click(pinButton(*shown)));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(desktop.click(outside));
+    EXPECT_TRUE(waitUntilClosed()) << "unpinned, an outside click closes it";
+
+    shown = openDashboard();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(desktop.click(settingsButton(*shown)));
+    std::optional<QRect> settings;
+    EXPECT_TRUE(processEventsUntil([&] {
+        settings = popover();
+        return settings && settings->width() == 360;
+    }, 5s)) << "the settings did not take the dashboard's place: " << describe(settings);
+    if (settings) {
+        EXPECT_EQ(settings->y(), icon->geometry.y() + icon->geometry.height());
+        std::this_thread::sleep_for(300ms);
+        VirtualDesktop::saveShot(desktop.grab(*settings), "settings-open");
+    }
+    ASSERT_TRUE(desktop.pressKey(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntilClosed()) << "Escape closes the settings";
+
+    shown = openDashboard();
+    ASSERT_TRUE(shown);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(desktop.click(quitRow(*shown)));
+    ASSERT_TRUE(velvane.waitForExit(10s)) << "Quit did not end the program";
+    EXPECT_EQ(velvane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velvane.exitCode(), 0);
+}
+
 TEST_F(PopoverTest, TimeFromAClickToTheFirstFrameAndMemoryWithTheDashboardOpen) {
     const QSize screen = desktop.screenSize();
     const QImage before = desktop.grab(QRect(QPoint(), screen));
     std::vector<double> milliseconds;
     std::optional<QRect> place;
     for (int i = 0; i < 11; ++i) {
-        // The clock starts as xdotool returns, when it has handed the press to the server.
+        ASSERT_TRUE(desktop.clickNow(iconCentre()));
         QElapsedTimer clock;
         clock.start();
-        ASSERT_TRUE(desktop.click(iconCentre()));
-        const double clickTool = double(clock.nsecsElapsed()) / 1e6;
-        clock.restart();
         // The first frame: the window on screen with its pixels drawn over what was there.
         bool painted = false;
         while (!painted && clock.elapsed() < 5000) {
@@ -147,8 +201,7 @@ TEST_F(PopoverTest, TimeFromAClickToTheFirstFrameAndMemoryWithTheDashboardOpen) 
         ASSERT_TRUE(painted) << describe(place);
         // The first opening builds the dashboard; the figure is the median of the ten after it.
         if (i > 0) milliseconds.push_back(elapsed);
-        std::printf("[ measure  ] opening %d: first frame %.1f ms after the click (xdotool took %.1f ms)\n", i + 1,
-                    elapsed, clickTool);
+        std::printf("[ measure  ] opening %d: first frame %.1f ms after the click\n", i + 1, elapsed);
         ASSERT_TRUE(desktop.click(iconCentre()));
         ASSERT_TRUE(waitUntilClosed());
     }

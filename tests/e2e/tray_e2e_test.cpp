@@ -7,7 +7,6 @@
 #include "support/ProcessEvents.h"
 #include "support/RecordingNotificationServer.h"
 
-#include <QDir>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -44,11 +43,6 @@ private:
     std::atomic<bool> stop_{false};
     std::vector<std::thread> workers_;
 };
-
-void saveShot(const QImage& image, const char* name) {
-    QDir().mkpath(QStringLiteral(VELVANE_E2E_SHOTS_DIR));
-    image.save(QStringLiteral(VELVANE_E2E_SHOTS_DIR "/%1.png").arg(QLatin1String(name)));
-}
 
 // Whether the tile of the normal status icon, fully faded in, fills the middle of the picture.
 bool showsGreenTile(const QImage& picture) {
@@ -184,11 +178,11 @@ protected:
             return shot && wanted(*shot);
         });
         if (shot && wanted(*shot)) {
-            saveShot(shot->picture, name);
+            VirtualDesktop::saveShot(shot->picture, name);
             return shot;
         }
         if (shot) {
-            saveShot(shot->picture, (std::string(name) + "-unmet").c_str());
+            VirtualDesktop::saveShot(shot->picture, (std::string(name) + "-unmet").c_str());
             ADD_FAILURE() << name << ": last seen " << shot->geometry.width() << "x" << shot->geometry.height()
                           << " at " << shot->geometry.x() << "," << shot->geometry.y()
                           << "; stderr: " << velvane.standardError().toStdString();
