@@ -39,14 +39,16 @@ using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
 }  // namespace
 
-VirtualDesktop::VirtualDesktop(bool withTray, QSize screen) {
-    if (!startServer(screen)) return;
-    if (withTray && !startTray()) return;
+VirtualDesktop::VirtualDesktop(const Options& options) : trayAtBottom_(options.trayAtBottom) {
+    if (!startServer(options.screen)) return;
+    if (options.withWindowManager && !startWindowManager()) return;
+    if (options.withTray && !startTray()) return;
 }
 
 VirtualDesktop::~VirtualDesktop() {
     if (connection_) xcb_disconnect(connection_);
     stop(tray_);
+    stop(windowManager_);
     stop(server_);
 }
 
@@ -89,7 +91,7 @@ bool VirtualDesktop::startTray() {
     tray_.setProcessEnvironment(environment);
     // An icon may ask for its width; the icons are 20 pixels high in a 22-pixel bar.
     tray_.start(QStringLiteral("trayer"),
-                {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                {QStringLiteral("--edge"), trayAtBottom_ ? QStringLiteral("bottom") : QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
                  QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
                  QStringLiteral("22"), QStringLiteral("--transparent"), QStringLiteral("false"),
                  QStringLiteral("--SetDockType"), QStringLiteral("true")});
@@ -100,6 +102,28 @@ bool VirtualDesktop::startTray() {
     if (!processEventsUntil([this] { return selectionOwned("_NET_SYSTEM_TRAY_S0"); }, startLimit)) {
         failure_ = "trayer did not take the system tray: " +
                    QString::fromUtf8(tray_.readAllStandardError()).trimmed().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool VirtualDesktop::startWindowManager() {
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+        failure_ = "openbox is not installed (scripts/install-deps installs it)";
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    windowManager_.setProcessEnvironment(environment);
+    windowManager_.start(QStringLiteral("openbox"), {});
+    if (!windowManager_.waitForStarted(5000)) {
+        failure_ = "openbox could not be started: " + windowManager_.errorString().toStdString();
+        return false;
+    }
+    // A window manager that runs owns the screen's manager selection.
+    if (!processEventsUntil([this] { return selectionOwned("WM_S0"); }, startLimit)) {
+        failure_ = "openbox did not take the screen: " +
+                   QString::fromUtf8(windowManager_.readAllStandardError()).trimmed().toStdString();
         return false;
     }
     return true;

@@ -24,7 +24,16 @@ namespace velvane::test {
 // protocol. Everything it starts stops when it goes. `failure()` says why it could not start.
 class VirtualDesktop {
 public:
-    explicit VirtualDesktop(bool withTray, QSize screen = QSize(1024, 600));
+    struct Options {
+        bool withTray = true;
+        QSize screen = QSize(1024, 600);
+        // The tray along the bottom edge rather than the top.
+        bool trayAtBottom = false;
+        // A window manager (openbox) runs before the tray starts.
+        bool withWindowManager = false;
+    };
+    explicit VirtualDesktop(bool withTray) : VirtualDesktop(Options{.withTray = withTray}) {}
+    explicit VirtualDesktop(const Options& options);
     ~VirtualDesktop();
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
@@ -68,6 +77,7 @@ public:
 
 private:
     bool startServer(QSize screen);
+    bool startWindowManager();
     bool startTray();
     bool selectionOwned(const char* selection) const;
     std::string classOf(unsigned window) const;
@@ -77,6 +87,8 @@ private:
 
     QProcess server_;
     QProcess tray_;
+    QProcess windowManager_;
+    bool trayAtBottom_ = false;
     QString display_;
     xcb_connection_t* connection_ = nullptr;
     std::string failure_;

@@ -46,7 +46,18 @@ double residentBytes(qint64 pid) {
     return 0;
 }
 
-class PopoverTest : public testing::Test {
+// The desktops the popovers are tried on.
+struct DesktopCase {
+    const char* name;
+    VirtualDesktop::Options options;
+};
+const DesktopCase plainDesktop{"TopPanel", {.screen = QSize(1280, 1024)}};
+const DesktopCase managedDesktop{"TopPanelUnderAWindowManager", {.screen = QSize(1280, 1024), .withWindowManager = true}};
+const DesktopCase bottomDesktop{"BottomPanel", {.screen = QSize(1280, 1024), .trayAtBottom = true}};
+
+std::string caseName(const testing::TestParamInfo<DesktopCase>& info) { return info.param.name; }
+
+class PopoverTest : public testing::TestWithParam<DesktopCase> {
 protected:
     void SetUp() override {
         if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
@@ -93,25 +104,29 @@ protected:
         return !processEventsUntil([&] { return popover().has_value(); }, period);
     }
 
-    VirtualDesktop desktop{true, QSize(1280, 1024)};
+    VirtualDesktop desktop{GetParam().options};
     PrivateSessionBus bus;
     VelvaneProcess velvane;
     std::optional<VirtualDesktop::TrayIcon> icon;
 };
 
-TEST_F(PopoverTest, ATrayClickOpensTheDashboardUnderTheItemAndEachDismissalClosesIt) {
+TEST_P(PopoverTest, ATrayClickOpensTheDashboardUnderTheItemAndEachDismissalClosesIt) {
     const auto shown = openDashboard();
     ASSERT_TRUE(shown) << describe(popover()) << "; stderr: " << velvane.standardError().toStdString();
     const QSize screen = desktop.screenSize();
-    EXPECT_EQ(shown->y(), icon->geometry.y() + icon->geometry.height()) << "hangs from the panel's edge";
+    if (GetParam().options.trayAtBottom) {
+        EXPECT_EQ(shown->y() + shown->height(), icon->geometry.y()) << "stands on the panel's edge";
+    } else {
+        EXPECT_EQ(shown->y(), icon->geometry.y() + icon->geometry.height()) << "hangs from the panel's edge";
+    }
     EXPECT_GE(shown->x(), screenMargin);
     EXPECT_EQ(shown->x() + shown->width(), screen.width() - screenMargin)
         << "centred under an item near the right edge, it is moved 8 points inside";
     EXPECT_LE(shown->y() + shown->height(), screen.height());
     std::this_thread::sleep_for(500ms);
-    VirtualDesktop::saveShot(desktop.grab(*popover()), "dashboard-open");
+    VirtualDesktop::saveShot(desktop.grab(*popover()), (std::string("dashboard-open-") + GetParam().name).c_str());
 
-    ASSERT_TRUE(desktop.click(QPoint(100, screen.height() - 100)));
+    ASSERT_TRUE(desktop.click(QPoint(100, screen.height() / 2)));
     EXPECT_TRUE(waitUntilClosed()) << "a click outside closes it";
 
     ASSERT_TRUE(openDashboard());
@@ -132,10 +147,10 @@ QPoint pinButton(const QRect& dashboard) { return dashboard.topLeft() + QPoint(d
 QPoint settingsButton(const QRect& dashboard) { return dashboard.topLeft() + QPoint(dashboardWidth - 12 - 10 - 28, 22); }
 QPoint quitRow(const QRect& dashboard) { return dashboard.bottomLeft() + QPoint(60, -24); }
 
-TEST_F(PopoverTest, TheDashboardFollowsTheSamplerPinsOpensTheSettingsAndQuits) {
+TEST_P(PopoverTest, TheDashboardFollowsTheSamplerPinsOpensTheSettingsAndQuits) {
     auto shown = openDashboard();
     ASSERT_TRUE(shown) << describe(popover());
-    const QPoint outside(100, desktop.screenSize().height() - 100);
+    const QPoint outside(100, desktop.screenSize().height() / 2);
 
     // Once it has settled after its entrance, the full ticks keep changing what it shows.
     std::this_thread::sleep_for(1s);
@@ -165,7 +180,8 @@ TEST_F(PopoverTest, TheDashboardFollowsTheSamplerPinsOpensTheSettingsAndQuits) {
         return settings && settings->width() == 360;
     }, 5s)) << "the settings did not take the dashboard's place: " << describe(settings);
     if (settings) {
-        EXPECT_EQ(settings->y(), icon->geometry.y() + icon->geometry.height());
+        EXPECT_EQ(GetParam().options.trayAtBottom ? settings->y() + settings->height() : settings->y(),
+                  GetParam().options.trayAtBottom ? icon->geometry.y() : icon->geometry.y() + icon->geometry.height());
         std::this_thread::sleep_for(300ms);
         VirtualDesktop::saveShot(desktop.grab(*settings), "settings-open");
     }
@@ -181,7 +197,13 @@ TEST_F(PopoverTest, TheDashboardFollowsTheSamplerPinsOpensTheSettingsAndQuits) {
     EXPECT_EQ(velvane.exitCode(), 0);
 }
 
-TEST_F(PopoverTest, TimeFromAClickToTheFirstFrameAndMemoryWithTheDashboardOpen) {
+INSTANTIATE_TEST_SUITE_P(Desktops, PopoverTest, testing::Values(plainDesktop, managedDesktop, bottomDesktop),
+                         caseName);
+
+// The figures are taken on the plain desktop.
+class PopoverFiguresTest : public PopoverTest {};
+
+TEST_P(PopoverFiguresTest, TimeFromAClickToTheFirstFrameAndMemoryWithTheDashboardOpen) {
     const QSize screen = desktop.screenSize();
     const QImage before = desktop.grab(QRect(QPoint(), screen));
     std::vector<double> milliseconds;
@@ -219,6 +241,8 @@ TEST_F(PopoverTest, TimeFromAClickToTheFirstFrameAndMemoryWithTheDashboardOpen) 
     std::fflush(stdout);
     EXPECT_GT(resident, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PopoverFiguresTest, testing::Values(plainDesktop), caseName);
 
 }  // namespace
 }  // namespace velvane::test
