@@ -19,6 +19,8 @@
 #include "dashboard/MenuRootView.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
+#include "platform/SystemServices.h"
+#include "platform/linux/LinuxMachine.h"
 #include "platform/UserDefaults.h"
 #include "preferences/PreferencesStore.h"
 #include "telemetry/PerformanceSampler.h"
@@ -49,6 +51,15 @@ void runEventLoopFor(double seconds) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The dashboard's preferences and notifications stay in memory: drawing it touches nothing of the user's.
+    platform::useSystemServices({.machine = platform::linuxMachine, .standardUserDefaults = [] () -> platform::UserDefaults& {
+                                     static platform::InMemoryUserDefaults defaults;
+                                     return defaults;
+                                 },
+                                 .notificationCenter = [] () -> platform::NotificationCenter& {
+                                     static platform::InMemoryNotificationCenter center;
+                                     return center;
+                                 }});
 
     QString file;
     bool dark = false;
@@ -62,8 +73,8 @@ int main(int argc, char** argv) {
     }
     if (file.isEmpty() || !dashboard::MenuRootView::section(section)) return usage();
 
-    platform::InMemoryUserDefaults defaults;
-    PreferencesStore prefs(defaults);
+    platform::UserDefaults& defaults = platform::standardUserDefaults();
+    PreferencesStore& prefs = PreferencesStore::shared();
     prefs.setIsSmartAutoExpandEnabled(false);
     defaults.setString(dashboard::MenuRootView::lastViewedPodKey, section);
 

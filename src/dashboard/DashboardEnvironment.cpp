@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "platform/Machine.h"
+#include "platform/SystemServices.h"
 
 namespace velvane::dashboard {
 
@@ -13,7 +13,7 @@ PreferencesStore& preferencesIn(const ui::Environment& environment) {
 
 std::function<bool()> lowPowerModeIn(const ui::Environment& environment) {
     if (const auto& given = environment.extensions.get(lowPowerModeKey)) return given;
-    return [] { return platform::linuxMachine().processInfo.isLowPowerModeEnabled(); };
+    return [] { return platform::thisMachine().processInfo.isLowPowerModeEnabled(); };
 }
 
 std::function<void()> terminateApplicationIn(const ui::Environment& environment) {

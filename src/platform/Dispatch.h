@@ -22,6 +22,8 @@ public:
     // Runs the block once the queue's clock has reached the deadline.
     virtual void asyncAt(DispatchTime deadline, DispatchBlock block) = 0;
     virtual DispatchTime now() const = 0;
+    // Whether the caller runs in a block of this queue.
+    virtual bool isCurrent() const = 0;
 
     void asyncAfter(double seconds, DispatchBlock block);
 };
@@ -47,6 +49,8 @@ public:
     void async(DispatchBlock block) override;
     void asyncAt(DispatchTime deadline, DispatchBlock block) override;
     DispatchTime now() const override;
+    // True on the queue's own threads.
+    bool isCurrent() const override;
     const std::string& label() const;
 
 private:
@@ -84,6 +88,8 @@ public:
     void async(DispatchBlock block) override;
     void asyncAt(DispatchTime deadline, DispatchBlock block) override;
     DispatchTime now() const override;
+    // True on the main thread.
+    bool isCurrent() const override;
 
     // Called by the application as its run loop ends. When it returns, no thread is posting.
     void close();
@@ -105,6 +111,8 @@ public:
     void async(DispatchBlock block) override;
     void asyncAt(DispatchTime deadline, DispatchBlock block) override;
     DispatchTime now() const override;
+    // True while one of its blocks runs on the calling thread.
+    bool isCurrent() const override;
 
     // Runs every block that is due now, including those the blocks themselves send, in order.
     // Returns how many ran.
@@ -146,10 +154,12 @@ private:
 // that started the process).
 bool isMainThread();
 
-// Checks that work bound to the main thread runs there. A violation goes to the handler: by
-// default a fatal error in debug builds and nothing in release builds; tests install their own.
+// Checks that work bound to the main thread, or to a queue, runs there. A violation goes to the
+// handler: by default a fatal error in debug builds and nothing in release builds; tests install
+// their own.
 using MainThreadViolationHandler = std::function<void(const char* what)>;
 void assertMainThread(const char* what);
+void assertOnQueue(const DispatchQueue& queue, const char* what);
 MainThreadViolationHandler setMainThreadViolationHandler(MainThreadViolationHandler handler);
 
 }  // namespace velvane::platform

@@ -1,6 +1,6 @@
 #include "shell/StatusBarController.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/SystemServices.h"
 #include "dashboard/DashboardEnvironment.h"
 #include "dashboard/MenuRootView.h"
 #include "info/InfoPopoverView.h"
@@ -113,6 +113,7 @@ void StatusBarController::applyMenuBarMode(MenuBarIconMode mode, bool force) {
             statsModel_.cpuPercent.set(stats.cpu);
             statsModel_.ramUsedGB.set(stats.ramUsed);
             statsModel_.ramTotalGB.set(stats.ramTotal);
+            widenForFigures();
             break;
         }
     }
@@ -153,6 +154,13 @@ void StatusBarController::updateMenuBarStats(const PerformanceSampler::MenuBarSt
     statsModel_.cpuPercent.set(stats.cpu);
     statsModel_.ramUsedGB.set(stats.ramUsed);
     statsModel_.ramTotalGB.set(stats.ramTotal);
+    widenForFigures();
+}
+
+void StatusBarController::widenForFigures() {
+    if (!statsHostingView_) return;
+    const double needed = statsHostingView_->fittingWidth();
+    if (needed > statusItem_->length()) statusItem_->setLength(needed);
 }
 
 void StatusBarController::handleMenuBarModeChange(MenuBarIconMode mode) {
@@ -297,8 +305,10 @@ std::shared_ptr<platform::Popover> StatusBarController::makePopover(platform::Po
                                                                     ui::View content) {
     auto popover = environment_.desktop.popovers.makePopover();
     popover->setBehavior(behavior);
-    auto host = std::make_unique<ui::HostingView>(std::move(content));
+    // The environment first: the content reads its services from the first build on.
+    auto host = std::make_unique<ui::HostingView>();
     host->setEnvironment(hostedEnvironment());
+    host->setRootView(std::move(content));
     popover->setContentView(std::move(host));
     return popover;
 }
@@ -308,6 +318,9 @@ ui::Environment StatusBarController::hostedEnvironment() const {
     environment.extensions.set(loginItemServiceKey, &environment_.loginItem);
     environment.extensions.set(notificationCenterKey, &environment_.notificationCenter);
     environment.extensions.set(dashboard::preferencesKey, &prefs_);
+    if (environment_.isLowPowerModeEnabled) {
+        environment.extensions.set(dashboard::lowPowerModeKey, environment_.isLowPowerModeEnabled);
+    }
     platform::Application& application = environment_.desktop.application;
     environment.extensions.set(dashboard::terminateApplicationKey,
                                std::function<void()>([&application] { application.terminate(); }));

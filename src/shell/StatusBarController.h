@@ -35,6 +35,7 @@ public:
     // Seconds of each half of the icon's fade.
     static constexpr double iconFadeDuration = 0.15;
     // The status item's length in figures mode: two 22-point columns, 4 apart, 3 of padding.
+    // Texts wider than their columns make the item longer (see widenForFigures).
     static constexpr double figuresLength = 54;
     // A popover's distance from either side of the screen's visible frame.
     static constexpr double popoverScreenMargin = 8;
@@ -55,6 +56,8 @@ public:
         std::function<std::shared_ptr<PerformanceSampler>()> makeSampler;
         // How the figures measure their texts; absent, with the desktop's fonts.
         const ui::TextMeasurer* textMeasurer = nullptr;
+        // Whether Low Power Mode is on, for the dashboard; absent, this machine's.
+        std::function<bool()> isLowPowerModeEnabled;
     };
 
     // The controller of this process: the Qt desktop, the shared preferences, the desktop's
@@ -122,6 +125,10 @@ private:
     static const char* iconName(ComponentState state);
     // Swaps the button's image inside a fade out and back in.
     void fadeStatusIcon(std::shared_ptr<platform::Image> image);
+    // Makes the item as long as the figures need when they need more than it has, so that they
+    // never touch or are cut; it does not shrink back until figures mode is applied again, so
+    // that it does not shift the tray to and fro as a figure gains and loses a digit.
+    void widenForFigures();
 
     using PopoverField = platform::Popover& (StatusBarController::*)();
     std::shared_ptr<platform::Popover> makePopover(platform::PopoverBehavior behavior, ui::View content);

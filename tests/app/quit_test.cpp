@@ -14,7 +14,9 @@
 #include "platform/Dispatch.h"
 #include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SystemServices.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/LinuxMachine.h"
 #include "platform/desktop/Desktop.h"
 #include "preferences/PreferencesStore.h"
 #include "shell/StatusBarController.h"
@@ -32,11 +34,24 @@ int samplerThreads() {
     return count;
 }
 
+platform::UserDefaults& inMemoryDefaults() {
+    static platform::InMemoryUserDefaults defaults;
+    return defaults;
+}
+
+platform::NotificationCenter& inMemoryNotifications() {
+    static platform::InMemoryNotificationCenter center;
+    return center;
+}
+
 // The program's run from launch to Quit, with the real sampler ticking in full on its own thread
 // and handing its figures to the main queue, and a worker that keeps sending main-queue blocks
 // while the application ends. Returns the exit status the program would end with, after every
 // object of the run has been destroyed.
 int runUntilQuit() {
+    platform::useSystemServices({.machine = platform::linuxMachine,
+                                 .standardUserDefaults = inMemoryDefaults,
+                                 .notificationCenter = inMemoryNotifications});
     int status = 0;
     {
         platform::QtApplication application;

@@ -1,6 +1,6 @@
 #include "VirtualDesktop.h"
 
-#include "support/PrivateSessionBus.h"
+#include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
 
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include <QDeadlineTimer>
 #include <QObject>
 
-#include "support/PrivateSessionBus.h"
+#include "support/desktop/PrivateSessionBus.h"
 
 namespace velvane::platform {
 namespace {

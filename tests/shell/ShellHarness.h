@@ -20,7 +20,8 @@ struct ShellHarness {
     }
 
     StatusBarController::Environment controllerEnvironment(platform::Desktop over) {
-        return {over, prefs, notifications, loginItem, mainQueue, [this] { return sampler; }, &measurer};
+        return {over,      prefs, notifications, loginItem, mainQueue, [this] { return sampler; }, &measurer,
+                [this] { return machine.processInfo.lowPowerMode; }};
     }
     std::shared_ptr<StatusBarController> makeController() {
         return StatusBarController::make(controllerEnvironment(desktop.desktop()));
