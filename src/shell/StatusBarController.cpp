@@ -305,26 +305,23 @@ std::shared_ptr<platform::Popover> StatusBarController::makePopover(platform::Po
                                                                     ui::View content) {
     auto popover = environment_.desktop.popovers.makePopover();
     popover->setBehavior(behavior);
-    // The environment first: the content reads its services from the first build on.
+    // The services first: the content reads them from its first build on.
     auto host = std::make_unique<ui::HostingView>();
-    host->setEnvironment(hostedEnvironment());
+    host->setEnvironmentExtensions(hostedServices());
     host->setRootView(std::move(content));
     popover->setContentView(std::move(host));
     return popover;
 }
 
-ui::Environment StatusBarController::hostedEnvironment() const {
-    ui::Environment environment = ui::Environment::desktop();
-    environment.extensions.set(loginItemServiceKey, &environment_.loginItem);
-    environment.extensions.set(notificationCenterKey, &environment_.notificationCenter);
-    environment.extensions.set(dashboard::preferencesKey, &prefs_);
-    if (environment_.isLowPowerModeEnabled) {
-        environment.extensions.set(dashboard::lowPowerModeKey, environment_.isLowPowerModeEnabled);
-    }
+ui::AnyMap StatusBarController::hostedServices() const {
+    ui::AnyMap services;
+    services.set(loginItemServiceKey, &environment_.loginItem);
+    services.set(notificationCenterKey, &environment_.notificationCenter);
+    services.set(dashboard::preferencesKey, &prefs_);
+    if (environment_.isLowPowerModeEnabled) services.set(dashboard::lowPowerModeKey, environment_.isLowPowerModeEnabled);
     platform::Application& application = environment_.desktop.application;
-    environment.extensions.set(dashboard::terminateApplicationKey,
-                               std::function<void()>([&application] { application.terminate(); }));
-    return environment;
+    services.set(dashboard::terminateApplicationKey, std::function<void()>([&application] { application.terminate(); }));
+    return services;
 }
 
 void StatusBarController::showUnderButton(platform::Popover& popover) {

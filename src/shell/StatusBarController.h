@@ -132,9 +132,9 @@ private:
 
     using PopoverField = platform::Popover& (StatusBarController::*)();
     std::shared_ptr<platform::Popover> makePopover(platform::PopoverBehavior behavior, ui::View content);
-    // The environment the popovers' views are hosted in: the desktop's, with the services the
-    // settings form talks to.
-    ui::Environment hostedEnvironment() const;
+    // What the popovers' views find in the desktop's environment: the preferences and the
+    // services the dashboard and the settings form talk to.
+    ui::AnyMap hostedServices() const;
     // Settings or information: in the dashboard's place, or over it while it is pinned.
     void openSecondaryPopover(PopoverField field);
     void showUnderButton(platform::Popover& popover);

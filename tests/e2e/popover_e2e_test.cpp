@@ -56,6 +56,7 @@ const DesktopCase managedDesktop{"TopPanelUnderAWindowManager", {.screen = QSize
 const DesktopCase bottomDesktop{"BottomPanel", {.screen = QSize(1280, 1024), .trayAtBottom = true}};
 
 std::string caseName(const testing::TestParamInfo<DesktopCase>& info) { return info.param.name; }
+void PrintTo(const DesktopCase& desktop, std::ostream* os) { *os << desktop.name; }
 
 class PopoverTest : public testing::TestWithParam<DesktopCase> {
 protected:
@@ -70,7 +71,7 @@ protected:
         ASSERT_TRUE(processEventsUntil([&] {
             std::this_thread::sleep_for(200ms);
             icon = desktop.findTrayIcon("Velvane");
-            const bool settled = icon && icon->geometry.width() == 54 && previous == icon->geometry;
+            const bool settled = icon && !icon->geometry.isEmpty() && previous == icon->geometry;
             previous = icon ? std::optional<QRect>(icon->geometry) : std::nullopt;
             return settled;
         })) << "no icon settled in the tray; stderr: " << velvane.standardError().toStdString();
@@ -80,7 +81,11 @@ protected:
         const auto window = desktop.findTopLevel("Velvane");
         return window ? std::optional<QRect>(window->geometry) : std::nullopt;
     }
-    QPoint iconCentre() const { return icon->geometry.center(); }
+    // The item's middle where it is now: the tray moves it as the figures' width changes.
+    QPoint iconCentre() {
+        if (auto now = desktop.findTrayIcon("Velvane")) icon = now;
+        return icon->geometry.center();
+    }
 
     // Clicks the item and waits for the dashboard, placed inside the screen; returns its place.
     std::optional<QRect> openDashboard() {
@@ -94,7 +99,10 @@ protected:
             return shown && shown->width() == dashboardWidth &&
                    shown->x() + shown->width() <= desktop.screenSize().width() - screenMargin;
         }, 5s);
-        return shown && shown->width() == dashboardWidth ? shown : std::nullopt;
+        if (shown && shown->width() == dashboardWidth) return shown;
+        ADD_FAILURE() << "the dashboard did not open inside the screen: " << describe(shown) << "; the icon at "
+                      << describe(icon->geometry);
+        return std::nullopt;
     }
     bool waitUntilClosed() {
         return processEventsUntil([&] { return !popover(); }, 5s);

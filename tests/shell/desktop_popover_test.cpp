@@ -201,6 +201,8 @@ TEST(QtPopoverTest, TheWindowIsPlacedExactlyAndKeepsTheEdgeItHangsFrom) {
     const Case cases[] = {
         {"under a top panel", {QRectF(400, 0, 54, 24), PanelEdge::top}, QRectF(277, 24, 300, 200),
          QRectF(277, 24, 300, 260)},
+        {"under an item of odd width, half a pixel off", {QRectF(400, 0, 55, 24), PanelEdge::top},
+         QRectF(278, 24, 300, 200), QRectF(278, 24, 300, 260)},
         {"over a bottom panel", {QRectF(400, low, 54, 24), PanelEdge::bottom}, QRectF(277, low - 200, 300, 200),
          QRectF(277, low - 260, 300, 260)},
     };

@@ -1,6 +1,10 @@
 #include "platform/desktop/QtPopover.h"
 
+#include "platform/desktop/ColorSchemePortal.h"
+
+#include <QCoreApplication>
 #include <QEvent>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -35,6 +39,10 @@ namespace velvane::platform {
 // the status item reaches them through the item first.
 namespace {
 
+// A frame in whole pixels: the place rounded, the size kept (a popover centred on an item of odd
+// width stands half a pixel off, and must not grow a pixel for it).
+QRect wholePixels(const QRectF& frame) { return {frame.topLeft().toPoint(), frame.size().toSize()}; }
+
 constexpr Qt::WindowFlags popoverWindowFlags =
     Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
 
@@ -45,13 +53,33 @@ constexpr int grabRetryMilliseconds = 20;
 
 }  // namespace
 
+// The window's own background in each appearance, under content drawn without one.
+const QColor lightBackground(236, 236, 236);
+const QColor darkBackground(50, 50, 50);
+
 QtPopoverWindow::QtPopoverWindow(QtPopover& popover) : QWidget(nullptr, popoverWindowFlags), popover_(popover) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(QStringLiteral("Velvane"));
+    // A scheme the desktop publishes is drawn at once: the background here, and the content as
+    // for a change of the palette, which the content follows.
+    connect(&ColorSchemePortal::shared(), &ColorSchemePortal::changed, this, [this] {
+        update();
+        if (content_) {
+            QEvent changed(QEvent::ApplicationPaletteChange);
+            QCoreApplication::sendEvent(content_, &changed);
+        }
+    });
+}
+
+void QtPopoverWindow::paintEvent(QPaintEvent* event) {
+    (void)event;
+    QPainter painter(this);
+    painter.fillRect(rect(), applicationAppearance() == Appearance::dark ? darkBackground : lightBackground);
 }
 
 void QtPopoverWindow::setFrame(const QRectF& frame, bool display) {
-    setGeometry(frame.toAlignedRect());
+    setGeometry(wholePixels(frame));
     if (display) repaint();
 }
 
@@ -144,7 +172,7 @@ QtPopover::~QtPopover() {
 }
 
 void QtPopover::showWindow(const QRectF& frame) {
-    window_->setGeometry(frame.toAlignedRect());
+    window_->setGeometry(wholePixels(frame));
     if (!window_->isVisible()) window_->show();
     window_->raise();
     window_->setGrabbing(behavior() == PopoverBehavior::transient);
