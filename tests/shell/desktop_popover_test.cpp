@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 
 #include <algorithm>
@@ -225,6 +227,35 @@ TEST(QtPopoverTest, TheWindowIsPlacedExactlyAndKeepsTheEdgeItHangsFrom) {
         EXPECT_EQ(popover->window(), nullptr) << c.what;
         EXPECT_FALSE(view->window()->isVisible()) << c.what;
     }
+}
+
+TEST(QtPopoverTest, TheWindowDrawsTheBackgroundOfTheDesktopsAppearanceUnderItsContent) {
+    const QPalette original = QGuiApplication::palette();
+    struct Case {
+        const char* what;
+        QColor window;
+        QColor background;
+    };
+    for (const Case& c : {Case{"a light desktop", QColor(240, 240, 240), QColor(236, 236, 236)},
+                          Case{"a dark desktop", QColor(30, 30, 30), QColor(40, 40, 42)}}) {
+        QPalette palette = original;
+        palette.setColor(QPalette::Window, c.window);
+        QApplication::setPalette(palette);
+        InMemoryStatusBar statusBar;
+        auto item = statusBar.statusItemWithLength(54);
+        QtPopoverFactory factory;
+        auto popover = factory.makePopover();
+        auto content = std::make_unique<QWidget>();
+        content->resize(100, 60);
+        content->setAttribute(Qt::WA_NoSystemBackground);   // draws nothing of its own
+        popover->setContentView(std::move(content));
+        popover->showRelativeTo(item->button()->bounds(), *item->button());
+        QWidget* window = popover->contentView()->window();
+        const QImage picture = window->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(picture.width() - 1, picture.height() - 1), c.background) << c.what;
+        popover->performClose();
+    }
+    QApplication::setPalette(original);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ constexpr int grabRetryMilliseconds = 20;
 
 // The window's own background in each appearance, under content drawn without one.
 const QColor lightBackground(236, 236, 236);
-const QColor darkBackground(50, 50, 50);
+const QColor darkBackground(40, 40, 42);
 
 QtPopoverWindow::QtPopoverWindow(QtPopover& popover) : QWidget(nullptr, popoverWindowFlags), popover_(popover) {
     setAttribute(Qt::WA_ShowWithoutActivating);
