@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "platform/SystemServices.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/Console.h"
 #include "platform/desktop/DesktopSession.h"
 #include "platform/desktop/FreedesktopNotificationCenter.h"
 #include "platform/desktop/SettingsUserDefaults.h"
@@ -13,7 +14,7 @@
 #include <QApplication>
 
 #include <chrono>
-#include <cstdio>
+#include <string>
 
 namespace velvane {
 
@@ -22,7 +23,7 @@ int VelvaneApp::main(int argc, char** argv) {
                                  .standardUserDefaults = platform::standardSettingsUserDefaults,
                                  .notificationCenter = platform::sessionBusNotificationCenter});
     if (const auto reason = platform::desktopUnavailableReason()) {
-        std::fprintf(stderr, "Velvane: %s\n", reason->c_str());
+        platform::consoleLine("Velvane: " + *reason);
         return 1;
     }
     QApplication application(argc, argv);
@@ -31,10 +32,9 @@ int VelvaneApp::main(int argc, char** argv) {
     QApplication::setWindowIcon(resources::applicationIcon());
 
     if (!platform::waitForStatusBar(std::chrono::seconds(trayWaitSeconds))) {
-        std::fprintf(stderr,
-                     "Velvane: no system tray appeared within %d seconds; start a panel with a "
-                     "notification area (system tray), then start Velvane again\n",
-                     trayWaitSeconds);
+        platform::consoleLine("Velvane: no system tray appeared within " + std::to_string(trayWaitSeconds) +
+                              " seconds; start a panel with a notification area (system tray), then "
+                              "start Velvane again");
         return 1;
     }
 

@@ -1,14 +1,15 @@
 #include "platform/Dispatch.h"
 
+#include "platform/Console.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
-#include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <map>
@@ -101,7 +102,8 @@ private:
 std::mutex violationMutex;
 MainThreadViolationHandler violationHandler = [](const char* what) {
 #ifndef NDEBUG
-    qFatal("Velvane: %s ran off its thread", what);
+    consoleLine(std::string("Velvane: ") + what + " ran off its thread");
+    std::abort();
 #else
     (void)what;
 #endif
@@ -146,9 +148,9 @@ struct ThreadQueue::Core {
         try {
             block();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "Velvane: a block on %s failed: %s\n", label.c_str(), error.what());
+            consoleLine("Velvane: a block on " + label + " failed: " + error.what());
         } catch (...) {
-            std::fprintf(stderr, "Velvane: a block on %s failed: unknown error\n", label.c_str());
+            consoleLine("Velvane: a block on " + label + " failed: unknown error");
         }
     }
 
@@ -206,23 +208,27 @@ ThreadQueue::~ThreadQueue() {
     }
 }
 
+// Once the lock is released, the block may already run and release the queue: from then on only
+// the caller's own share of the core is used, never a member of `this`.
 void ThreadQueue::async(DispatchBlock block) {
+    const std::shared_ptr<Core> core = core_;
     {
-        std::lock_guard lock(core_->mutex);
-        if (core_->stopping) return;
-        core_->schedule.add(std::move(block));
+        std::lock_guard lock(core->mutex);
+        if (core->stopping) return;
+        core->schedule.add(std::move(block));
     }
-    core_->wake.notify_one();
+    core->wake.notify_one();
 }
 
 void ThreadQueue::asyncAt(DispatchTime deadline, DispatchBlock block) {
+    const std::shared_ptr<Core> core = core_;
     {
-        std::lock_guard lock(core_->mutex);
-        if (core_->stopping) return;
-        core_->schedule.addAt(deadline, std::move(block));
+        std::lock_guard lock(core->mutex);
+        if (core->stopping) return;
+        core->schedule.addAt(deadline, std::move(block));
     }
     // Every waiter re-checks its earliest deadline.
-    core_->wake.notify_all();
+    core->wake.notify_all();
 }
 
 DispatchTime ThreadQueue::now() const { return std::chrono::steady_clock::now(); }
@@ -266,7 +272,7 @@ void MainQueue::async(DispatchBlock block) {
                 QMetaObject::invokeMethod(app, unlessClosed(std::move(block)), Qt::QueuedConnection);
                 return;
             }
-            qWarning("Velvane: no application event loop; a main-queue block was dropped");
+            consoleLine("Velvane: no application event loop; a main-queue block was dropped");
         }
     }
     // Dropped: whatever the block holds is released here, outside the lock.

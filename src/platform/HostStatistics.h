@@ -49,6 +49,9 @@ public:
     virtual std::optional<CPULoadInfo> cpuLoadInfo() const = 0;
     virtual std::optional<ProcessorLoadInfo> processorLoadInfo() const = 0;
     virtual std::optional<VMStatistics> vmStatistics() const = 0;
+    // The same figures for a reader that needs no swap traffic (swapins and swapouts may read 0),
+    // which some systems count in a source of its own.
+    virtual std::optional<VMStatistics> vmStatisticsWithoutSwapTraffic() const { return vmStatistics(); }
     // The page size the memory figures count in.
     virtual std::uint64_t kernelPageSize() const = 0;
     // The host's page size; absent when it cannot be asked.

@@ -25,25 +25,49 @@ ui::ColorScheme PassthroughHostingView::colorScheme() const {
     return effectiveAppearance() == platform::Appearance::dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
 }
 
-ui::RenderTree PassthroughHostingView::renderTree() const {
+namespace {
+
+ui::LayoutOptions layoutOptions(const ui::TextMeasurer* measurer, ui::ColorScheme scheme) {
     ui::LayoutOptions options;
-    options.measurer = measurer_;
+    options.measurer = measurer;
     options.environment = ui::Environment::desktop();
-    options.environment.colorScheme = colorScheme();
-    return ui::layoutIn(rootView_, bounds().size(), options);
+    options.environment.colorScheme = scheme;
+    return options;
+}
+
+}  // namespace
+
+ui::RenderTree PassthroughHostingView::renderTree() const {
+    return ui::layoutIn(rootView_, bounds().size(), layoutOptions(measurer_, colorScheme()));
+}
+
+double PassthroughHostingView::fittingWidth() const {
+    const double height = bounds().height();
+    if (height != widthsHeight_ || widths_.size() >= keptWidths) {
+        widths_.clear();
+        widthsHeight_ = height;
+    }
+    const QString texts = rootView_.cpuFigureText() + u'\n' + rootView_.ramFigureText();
+    auto [known, isNew] = widths_.try_emplace(texts, 0);
+    if (isNew) {
+        const ui::RenderTree ideal = ui::layout(rootView_, {std::nullopt, height}, layoutOptions(measurer_, colorScheme()));
+        known->second = ideal.root().frame.width();
+    }
+    return known->second;
 }
 
 void PassthroughHostingView::draw(QPainter& painter) const {
-    Picture wanted{rootView_.cpuFigureText(), rootView_.ramFigureText(), bounds().size(),
-                   colorScheme(), painter.device()->devicePixelRatioF(), {}};
-    const bool same = wanted.cpuText == picture_.cpuText && wanted.ramText == picture_.ramText &&
-                      wanted.size == picture_.size && wanted.scheme == picture_.scheme &&
-                      wanted.scale == picture_.scale && !picture_.image.isNull();
-    if (!same) {
-        wanted.image = ui::renderToImage(renderTree(), wanted.scale);
-        picture_ = std::move(wanted);
-    }
-    painter.drawImage(QRectF(QPointF(), picture_.size), picture_.image);
+    const QString cpuText = rootView_.cpuFigureText(), ramText = rootView_.ramFigureText();
+    const QSizeF size = bounds().size();
+    const ui::ColorScheme scheme = colorScheme();
+    const qreal scale = painter.device()->devicePixelRatioF();
+    const auto same = [&](const Picture& drawn) {
+        return drawn.cpuText == cpuText && drawn.ramText == ramText && drawn.size == size && drawn.scheme == scheme &&
+               drawn.scale == scale;
+    };
+    const Picture& picture = pictures_.find(
+        same, [&] { return Picture{cpuText, ramText, size, scheme, scale, ui::renderToImage(renderTree(), scale)}; });
+    painter.drawImage(QRectF(QPointF(), picture.size), picture.image);
 }
 
 }  // namespace velvane

@@ -5,6 +5,10 @@
 #include "shell/MenuBarStatsView.h"
 #include "ui/TextMeasurer.h"
 
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+
 namespace velvane {
 
 // Hosts the figures view over the status button. It draws the figures and nothing else (no
@@ -22,6 +26,9 @@ public:
 
     // The figures laid out in the view's bounds as they are now.
     ui::RenderTree renderTree() const;
+    // The width the figures need as they are now: both columns with the spacing between them and
+    // the padding around them, at the view's height.
+    double fittingWidth() const;
     // The scheme the figures are drawn in: the appearance of the bar they sit in.
     ui::ColorScheme colorScheme() const;
 
@@ -29,8 +36,29 @@ protected:
     void draw(QPainter& painter) const override;
 
 private:
-    // The figures as last drawn. They are drawn again every second, mostly with the same texts:
-    // the picture is laid out and painted anew only when something in it differs.
+    // The last `kept` pictures of the figures, most recent first: the figures are drawn every
+    // second, mostly with the same texts or with texts shown a moment ago (an idle machine's
+    // load moves between a few percent), so they are laid out and painted anew only when none
+    // of those matches.
+    template <class Entry, std::size_t kept>
+    class Recent {
+    public:
+        template <class Matches, class Make>
+        const Entry& find(Matches matches, Make make) {
+            auto found = std::find_if(entries_.begin(), entries_.end(), matches);
+            if (found == entries_.end()) {
+                if (entries_.size() == kept) entries_.pop_back();
+                entries_.push_front(make());
+            } else if (found != entries_.begin()) {
+                // The least recent is the one let go.
+                std::rotate(entries_.begin(), found, std::next(found));
+            }
+            return entries_.front();
+        }
+
+    private:
+        std::deque<Entry> entries_;
+    };
     struct Picture {
         QString cpuText;
         QString ramText;
@@ -43,7 +71,13 @@ private:
     MenuBarStatsView rootView_;
     const ui::TextMeasurer* measurer_;
     platform::AnyCancellable modelChanges_;
-    mutable Picture picture_;
+    mutable Recent<Picture, 16> pictures_;
+    // The width each pair of texts needs, at the height it was laid out for. Widths take next to
+    // nothing, so many are kept: a busy machine moves through hundreds of pairs. Forgotten all at
+    // once when there are too many.
+    static constexpr std::size_t keptWidths = 2048;
+    mutable double widthsHeight_ = 0;
+    mutable std::unordered_map<QString, double> widths_;
 };
 
 }  // namespace velvane

@@ -107,6 +107,7 @@ void StatusBarController::applyMenuBarMode(MenuBarIconMode mode, bool force) {
             statsModel_.cpuPercent.set(stats.cpu);
             statsModel_.ramUsedGB.set(stats.ramUsed);
             statsModel_.ramTotalGB.set(stats.ramTotal);
+            widenForFigures();
             break;
         }
     }
@@ -147,6 +148,13 @@ void StatusBarController::updateMenuBarStats(const PerformanceSampler::MenuBarSt
     statsModel_.cpuPercent.set(stats.cpu);
     statsModel_.ramUsedGB.set(stats.ramUsed);
     statsModel_.ramTotalGB.set(stats.ramTotal);
+    widenForFigures();
+}
+
+void StatusBarController::widenForFigures() {
+    if (!statsHostingView_) return;
+    const double needed = statsHostingView_->fittingWidth();
+    if (needed > statusItem_->length()) statusItem_->setLength(needed);
 }
 
 void StatusBarController::handleMenuBarModeChange(MenuBarIconMode mode) {

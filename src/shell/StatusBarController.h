@@ -29,6 +29,7 @@ public:
     // Seconds of each half of the icon's fade.
     static constexpr double iconFadeDuration = 0.15;
     // The status item's length in figures mode: two 22-point columns, 4 apart, 3 of padding.
+    // Texts wider than their columns make the item longer (see widenForFigures).
     static constexpr double figuresLength = 54;
 
     // What the controller works with. Everything must outlive the controller.
@@ -85,6 +86,10 @@ private:
     static const char* iconName(ComponentState state);
     // Swaps the button's image inside a fade out and back in.
     void fadeStatusIcon(std::shared_ptr<platform::Image> image);
+    // Makes the item as long as the figures need when they need more than it has, so that they
+    // never touch or are cut; it does not shrink back until figures mode is applied again, so
+    // that it does not shift the tray to and fro as a figure gains and loses a digit.
+    void widenForFigures();
 
     Environment environment_;
     std::shared_ptr<PerformanceSampler> sampler_;

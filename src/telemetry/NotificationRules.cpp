@@ -1,9 +1,9 @@
 #include "telemetry/NotificationRules.h"
 
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
+#include "platform/Console.h"
 #include "preferences/PreferencesStore.h"
 
 namespace velvane {
@@ -112,8 +112,7 @@ void NotificationRules::sendNotification(const std::string& title, const std::st
     request.repeats = false;
     notificationCenter_.add(std::move(request), [](std::optional<std::string> error) {
         if (!error) return;
-        std::printf("Velvane: Failed to deliver notification - %s\n", error->c_str());
-        std::fflush(stdout);
+        platform::consoleLine("Velvane: Failed to deliver notification - " + *error);
     });
 }
 

@@ -68,8 +68,8 @@ public:
     };
 
     // The sampler of this machine: its own serial queue "Velvane.sampler" at utility priority,
-    // the Linux machine, the system clock, the Qt main queue, the shared preferences and the
-    // desktop notification centre. Called on the main thread.
+    // the machine and the notification centre the program chose (platform/SystemServices.h),
+    // the system clock, the Qt main queue and the shared preferences. Called on the main thread.
     static std::shared_ptr<PerformanceSampler> make();
     static std::shared_ptr<PerformanceSampler> make(const Environment& environment);
 

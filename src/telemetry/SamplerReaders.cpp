@@ -132,7 +132,7 @@ double SamplerReaders::sampleCPUUsage() {
 SamplerReaders::MemorySample SamplerReaders::sampleMemory() const {
     MemorySample sample;
     sample.total = static_cast<double>(machine_.processInfo.physicalMemory()) / bytesPerGiB;
-    const auto statistics = machine_.hostStatistics.vmStatistics();
+    const auto statistics = machine_.hostStatistics.vmStatisticsWithoutSwapTraffic();
     if (!statistics) return sample;
     const double page = static_cast<double>(machine_.hostStatistics.kernelPageSize());
     sample.wired = static_cast<double>(statistics->wireCount) * page / bytesPerGiB;

@@ -207,9 +207,10 @@ protected:
 
 TEST_F(TrayTest, ShowsLiveFiguresThatFollowTheMachineAndSwapsToTheIconAndBack) {
     velvane.start(desktop.display(), bus.address());
-    // trayer gives an icon the width it asks for: the figures' 54 points.
+    // trayer gives an icon the width it asks for: the figures' 54 points, or more where their
+    // texts need more (with desktop fonts a four-character figure is wider than its column).
     auto figuresShown = [](const Shot& shot) {
-        return shot.geometry.width() == 54 && inkOf(shot.picture) > 40 && showsDarkText(shot.picture) &&
+        return shot.geometry.width() >= 54 && inkOf(shot.picture) > 40 && showsDarkText(shot.picture) &&
                !showsGreenTile(shot.picture);
     };
     auto iconShown = [](const Shot& shot) {
@@ -242,7 +243,8 @@ TEST_F(TrayTest, ShowsLiveFiguresThatFollowTheMachineAndSwapsToTheIconAndBack) {
     ASSERT_TRUE(again) << "the figures did not come back";
 
     EXPECT_TRUE(velvane.isRunning());
-    EXPECT_FALSE(velvane.standardError().contains(QStringLiteral("Velvane:"))) << velvane.standardError().toStdString();
+    // A healthy desktop gets no console line at all, neither ours nor one of Qt's.
+    EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
 }
 
 TEST_F(TrayTest, TheFiguresFollowTheColoursTheTrayPublishes) {
@@ -254,11 +256,12 @@ TEST_F(TrayTest, TheFiguresFollowTheColoursTheTrayPublishes) {
     // A grab can catch the window before or during its repaint in the panel's colours, so the wait
     // is for a settled picture: light figures and nothing dark.
     const auto light = waitForShot("figures-on-dark-panel", [](const Shot& shot) {
-        return shot.geometry.width() == 54 && inkOf(shot.picture) > 40 && showsLightText(shot.picture) &&
+        return shot.geometry.width() >= 54 && inkOf(shot.picture) > 40 && showsLightText(shot.picture) &&
                !showsDarkText(shot.picture);
     });
     ASSERT_TRUE(light) << "the figures were not drawn in light colours alone";
-    EXPECT_FALSE(velvane.standardError().contains(QStringLiteral("Velvane:"))) << velvane.standardError().toStdString();
+    // A healthy desktop gets no console line at all, neither ours nor one of Qt's.
+    EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
 }
 
 struct BrokenCase {

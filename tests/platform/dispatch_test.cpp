@@ -393,13 +393,15 @@ TEST(MainQueue, RunsBlocksOnALaterTurnOfTheMainLoopInOrder) {
 TEST(MainQueue, DelayedBlocksRunByDeadline) {
     std::vector<std::string> order;
     QEventLoop loop;
+    // The clock starts before the later block is sent: its deadline counts from there, and starting
+    // a thread may take longer than the whole margin (it does under a thread checker).
+    const auto start = std::chrono::steady_clock::now();
     MainQueue::shared().asyncAfter(0.06, [&] {
         order.push_back("later");
         loop.quit();
     });
     std::thread([&] { MainQueue::shared().asyncAfter(0.02, [&] { order.push_back("sooner"); }); })
         .join();
-    const auto start = std::chrono::steady_clock::now();
     loop.exec();
     EXPECT_EQ(order, (std::vector<std::string>{"sooner", "later"}));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);

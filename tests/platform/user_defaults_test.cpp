@@ -17,6 +17,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/desktop/SettingsUserDefaults.h"
 
+using namespace std::string_literals;
+
 namespace velvane::platform {
 namespace {
 
@@ -158,7 +160,8 @@ TEST(UserDefaults, HandEditedFileValuesReadByTheirText) {
 TEST(UserDefaults, AnUnreadableFileReadsAsEmptyAndIsKeptAside) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Velvane.conf");
-    const std::string garbage("\x00\xff\x13[General\ntemperatureUnit=fahrenheit\n[[[\x7f", 46);
+    // The literal's own length, with its leading NUL: a count written by hand read past its end.
+    const std::string garbage = "\x00\xff\x13[General\ntemperatureUnit=fahrenheit\n[[[\x7f"s;
     writeFile(path, garbage);
 
     testing::internal::CaptureStderr();

@@ -752,5 +752,18 @@ TEST(PerformanceSampler, PublishedValuesAreWrittenOnlyOnTheMainThread) {
     }
 }
 
+// A tick works on state that only the sampler's queue may touch: one run from anywhere else is
+// reported.
+TEST(PerformanceSampler, TickOffItsQueueIsReported) {
+    SamplerHarness h;
+    std::vector<std::string> violations;
+    auto previous = platform::setMainThreadViolationHandler(
+        [&](const char* what) { violations.emplace_back(what); });
+    h.setVisible(true);  // a tick on the queue
+    h.sampler->tick();   // and one beside it
+    platform::setMainThreadViolationHandler(previous);
+    EXPECT_EQ(violations, (std::vector<std::string>{"the sampler's tick"}));
+}
+
 }  // namespace
 }  // namespace velvane

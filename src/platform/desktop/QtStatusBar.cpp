@@ -1,12 +1,11 @@
 #include "platform/desktop/QtStatusBar.h"
 
 #include "platform/desktop/PanelAppearance.h"
+#include "platform/desktop/PictureIcon.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
-#include <QIcon>
-#include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -33,12 +32,14 @@ public:
 
     void present(const StatusItem& item) override {
         const double scale = slot_ ? slot_->devicePixelRatioF() : qApp->devicePixelRatio();
-        QImage picture = item.render(scale);
         // The figures are drawn every second but often look the same: the tray is told only of
-        // a new picture.
-        if (picture != shownPicture_) {
-            tray_.setIcon(QIcon(QPixmap::fromImage(picture)));
-            shownPicture_ = std::move(picture);
+        // a new picture. It keeps one icon, whose picture changes in place. The item is drawn
+        // into the one of two pictures that the icon does not show, so it is never copied.
+        QImage& next = pictures_[nextPicture_];
+        item.render(next, scale);
+        if (icon_.setPicture(next)) {
+            tray_.setIcon(icon_.icon());
+            nextPicture_ = 1 - nextPicture_;
         }
         tray_.setContextMenu(item.menu());
         if (!tray_.isVisible()) show();
@@ -96,7 +97,9 @@ private:
     StatusItem& item_;
     QSystemTrayIcon tray_;
     QPointer<QWidget> slot_;
-    QImage shownPicture_;
+    PictureIcon icon_;
+    QImage pictures_[2];
+    int nextPicture_ = 0;
 };
 
 }  // namespace

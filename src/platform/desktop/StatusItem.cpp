@@ -50,17 +50,27 @@ void StatusItem::setPresenter(std::unique_ptr<StatusItemPresenter> presenter) {
 }
 
 QImage StatusItem::render(double scale) const {
-    if (!button_) return {};
+    QImage image;
+    render(image, scale);
+    return image;
+}
+
+void StatusItem::render(QImage& into, double scale) const {
+    if (!button_) {
+        into = QImage();
+        return;
+    }
     const QSizeF size = button_->bounds().size();
-    QImage image(static_cast<int>(std::ceil(size.width() * scale)),
-                 static_cast<int>(std::ceil(size.height() * scale)), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
+    const QSize pixels(static_cast<int>(std::ceil(size.width() * scale)), static_cast<int>(std::ceil(size.height() * scale)));
+    if (into.size() != pixels || into.devicePixelRatio() != scale || into.format() != QImage::Format_ARGB32_Premultiplied) {
+        into = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        into.setDevicePixelRatio(scale);
+    }
+    into.fill(Qt::transparent);
+    QPainter painter(&into);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                            QPainter::SmoothPixmapTransform);
     button_->display(painter);
-    return image;
 }
 
 void StatusItem::click(QPointF point) {

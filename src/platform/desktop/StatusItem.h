@@ -60,6 +60,9 @@ public:
 
     // The button as drawn, `scale` pixels per point; a null image without a button.
     QImage render(double scale) const;
+    // The same into `into`, whose pixels (and the painter Qt keeps for them) are used again when
+    // their size and scale fit and no other image shares them.
+    void render(QImage& into, double scale) const;
     // A press of the primary button at `point` (in the button's coordinates): goes to the view
     // under it that takes mouse events.
     void click(QPointF point);

@@ -67,19 +67,6 @@ std::int32_t wrappedSigned32(std::uint64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-std::uint64_t zramMemoryUsed(const Root& root) {
-    std::uint64_t used = 0;
-    for (const auto& device : numberedEntries(root("/sys/block"), "zram")) {
-        // orig_data_size compr_data_size mem_used_total ...
-        auto text = readFile(root("/sys/block/" + device + "/mm_stat"), 4096);
-        if (!text) continue;
-        const auto fields = splitFields(trim(*text));
-        if (fields.size() < 3) continue;
-        used += parseUnsigned(fields[2]).value_or(0);
-    }
-    return used;
-}
-
 std::optional<std::pair<std::uint64_t, std::uint64_t>> readSwapTraffic(const Root& root) {
     auto text = readFile(root("/proc/vmstat"));
     if (!text) return std::nullopt;
@@ -99,7 +86,22 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> readSwapTraffic(const Roo
 
 }  // namespace
 
-LinuxHostStatistics::LinuxHostStatistics(std::string root) : root_(std::move(root)) {}
+LinuxHostStatistics::LinuxHostStatistics(std::string root, std::chrono::steady_clock::duration makeUpLifetime)
+    : root_(std::move(root)), zramDevices_(makeUpLifetime) {}
+
+std::uint64_t LinuxHostStatistics::zramMemoryUsed() const {
+    const auto devices = zramDevices_.get([this] { return numberedEntries(root_("/sys/block"), "zram"); });
+    std::uint64_t used = 0;
+    for (const auto& device : devices) {
+        // orig_data_size compr_data_size mem_used_total ...
+        auto text = readFile(root_("/sys/block/" + device + "/mm_stat"), 4096);
+        if (!text) continue;
+        const auto fields = splitFields(trim(*text));
+        if (fields.size() < 3) continue;
+        used += parseUnsigned(fields[2]).value_or(0);
+    }
+    return used;
+}
 
 std::optional<CPULoadInfo> LinuxHostStatistics::cpuLoadInfo() const {
     auto text = readFile(root_("/proc/stat"));
@@ -157,9 +159,15 @@ std::optional<ProcessorLoadInfo> LinuxHostStatistics::processorLoadInfo() const 
 //   kernel drops on demand (KReclaimable, else SReclaimable); together what can be reclaimed;
 // - free: MemFree; inactive: Inactive;
 // - swapins, swapouts: pswpin, pswpout of /proc/vmstat.
-std::optional<VMStatistics> LinuxHostStatistics::vmStatistics() const {
+std::optional<VMStatistics> LinuxHostStatistics::vmStatistics() const { return readVMStatistics(true); }
+
+std::optional<VMStatistics> LinuxHostStatistics::vmStatisticsWithoutSwapTraffic() const {
+    return readVMStatistics(false);
+}
+
+std::optional<VMStatistics> LinuxHostStatistics::readVMStatistics(bool withSwapTraffic) const {
     const auto memInfo = MemInfo::read(root_);
-    const auto swapTraffic = readSwapTraffic(root_);
+    const auto swapTraffic = withSwapTraffic ? readSwapTraffic(root_) : std::pair<std::uint64_t, std::uint64_t>{};
     if (!memInfo || !swapTraffic) return std::nullopt;
     const auto total = memInfo->bytes("MemTotal");
     const auto available = memInfo->bytes("MemAvailable");
@@ -172,7 +180,7 @@ std::optional<VMStatistics> LinuxHostStatistics::vmStatistics() const {
 
     const std::uint64_t shmem = memInfo->bytesOrZero("Shmem");
     const std::uint64_t app = memInfo->bytesOrZero("AnonPages") + shmem;
-    const std::uint64_t compressed = memInfo->bytesOrZero("Zswap") + zramMemoryUsed(root_);
+    const std::uint64_t compressed = memInfo->bytesOrZero("Zswap") + zramMemoryUsed();
     const std::uint64_t used = saturatingMinus(*total, *available);
     const std::uint64_t wired = saturatingMinus(saturatingMinus(used, app), compressed);
     const std::uint64_t fileCache =

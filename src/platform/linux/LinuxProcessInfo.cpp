@@ -26,30 +26,30 @@ std::optional<std::uint64_t> tripState(std::string_view type) {
 
 }  // namespace
 
-// The zones, whether they are enabled and their trip points are the machine's configuration:
-// read once, so that a reading opens only the temperature files. A disabled zone or one without
-// any set trip point can never raise the state and is left out.
-const std::vector<LinuxProcessInfo::ThermalZone>& LinuxProcessInfo::thermalZones() const {
-    std::call_once(thermalZonesRead_, [this] {
-        for (const auto& name : numberedEntries(root_("/sys/class/thermal"), "thermal_zone")) {
-            const std::string base = "/sys/class/thermal/" + name + "/";
-            if (readText(root_(base + "mode")) == "disabled") continue;
-            ThermalZone zone{root_(base + "temp"), {}};
-            for (int trip = 0; trip < 256; ++trip) {
-                const std::string prefix = base + "trip_point_" + std::to_string(trip) + "_";
-                const auto type = readText(root_(prefix + "type"));
-                if (!type) break;
-                const auto state = tripState(*type);
-                const auto temperature = readInteger(root_(prefix + "temp"));
-                if (state && temperature && *temperature > 0) zone.trips.push_back({*temperature, *state});
-            }
-            if (!zone.trips.empty()) thermalZones_.push_back(std::move(zone));
+// The zones, whether they are enabled and their trip points are the machine's make-up: kept, so
+// that a reading opens only the temperature files. A disabled zone or one without any set trip
+// point can never raise the state and is left out.
+std::vector<LinuxProcessInfo::ThermalZone> LinuxProcessInfo::readThermalZones() const {
+    std::vector<ThermalZone> zones;
+    for (const auto& name : numberedEntries(root_("/sys/class/thermal"), "thermal_zone")) {
+        const std::string base = "/sys/class/thermal/" + name + "/";
+        if (readText(root_(base + "mode")) == "disabled") continue;
+        ThermalZone zone{root_(base + "temp"), {}};
+        for (int trip = 0; trip < 256; ++trip) {
+            const std::string prefix = base + "trip_point_" + std::to_string(trip) + "_";
+            const auto type = readText(root_(prefix + "type"));
+            if (!type) break;
+            const auto state = tripState(*type);
+            const auto temperature = readInteger(root_(prefix + "temp"));
+            if (state && temperature && *temperature > 0) zone.trips.push_back({*temperature, *state});
         }
-    });
-    return thermalZones_;
+        if (!zone.trips.empty()) zones.push_back(std::move(zone));
+    }
+    return zones;
 }
 
-LinuxProcessInfo::LinuxProcessInfo(std::string root) : root_(std::move(root)) {}
+LinuxProcessInfo::LinuxProcessInfo(std::string root, std::chrono::steady_clock::duration makeUpLifetime)
+    : root_(std::move(root)), thermalZones_(makeUpLifetime) {}
 
 std::uint64_t LinuxProcessInfo::physicalMemory() const {
     const auto memInfo = MemInfo::read(root_);
@@ -59,7 +59,7 @@ std::uint64_t LinuxProcessInfo::physicalMemory() const {
 // The hottest zone's state; nominal on a machine without thermal zones.
 std::uint64_t LinuxProcessInfo::thermalState() const {
     std::uint64_t state = 0;
-    for (const auto& zone : thermalZones()) {
+    for (const auto& zone : thermalZones_.get([this] { return readThermalZones(); })) {
         const auto temperature = readInteger(zone.temperaturePath);
         if (!temperature || *temperature <= absoluteZero) continue;
         for (const auto& trip : zone.trips) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,9 @@ namespace velvane::platform {
 // power profile.
 class LinuxProcessInfo final : public ProcessInfo {
 public:
-    explicit LinuxProcessInfo(std::string root = "/");
+    // `makeUpLifetime`: how long the thermal zones and their trip points are kept.
+    explicit LinuxProcessInfo(std::string root = "/",
+                              std::chrono::steady_clock::duration makeUpLifetime = system_files::makeUpLifetime);
 
     std::uint64_t physicalMemory() const override;
     std::uint64_t thermalState() const override;
@@ -31,11 +32,10 @@ private:
         std::string temperaturePath;
         std::vector<Trip> trips;
     };
-    const std::vector<ThermalZone>& thermalZones() const;
+    std::vector<ThermalZone> readThermalZones() const;
 
     system_files::Root root_;
-    mutable std::once_flag thermalZonesRead_;
-    mutable std::vector<ThermalZone> thermalZones_;
+    system_files::KeptReading<std::vector<ThermalZone>> thermalZones_;
 };
 
 }  // namespace velvane::platform

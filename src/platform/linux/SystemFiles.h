@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,5 +72,36 @@ std::vector<std::string> listDirectory(const std::string& path);
 std::vector<std::string> numberedEntries(const std::string& path, std::string_view prefix);
 
 bool exists(const std::string& path);
+
+// How long a reading of the machine's make-up (which zram devices or thermal zones there are)
+// is kept: such things change rarely, so a reading made each second need not list folders each
+// time; once a minute, as the battery is read, it finds a device that came or went.
+inline constexpr std::chrono::steady_clock::duration makeUpLifetime = std::chrono::seconds(60);
+
+// A reading kept between calls and made again once it is older than its lifetime (a lifetime
+// of 0 makes it at every call). Thread-safe.
+template <class Value>
+class KeptReading {
+public:
+    explicit KeptReading(std::chrono::steady_clock::duration lifetime) : lifetime_(lifetime) {}
+
+    // The kept value, made by `read()` first when there is none or it is too old.
+    template <class Read>
+    Value get(Read read) const {
+        std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (!madeAt_ || now - *madeAt_ >= lifetime_) {
+            value_ = read();
+            madeAt_ = now;
+        }
+        return value_;
+    }
+
+private:
+    std::chrono::steady_clock::duration lifetime_;
+    mutable std::mutex mutex_;
+    mutable std::optional<std::chrono::steady_clock::time_point> madeAt_;
+    mutable Value value_{};
+};
 
 }  // namespace velvane::platform::system_files

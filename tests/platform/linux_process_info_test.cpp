@@ -68,6 +68,23 @@ TEST(LinuxProcessInfo, OneReaderFollowsTheTemperatureFromReadingToReading) {
     }
 }
 
+// Which zones there are and their trip points are kept for a while; temperatures are read every
+// time.
+TEST(LinuxProcessInfo, ThermalZonesAreReadAgainOnlyOnceTheirReadingIsOld) {
+    test::FixtureTree tree("laptop");
+    const LinuxProcessInfo keeping(tree.root(), std::chrono::hours(1));
+    const LinuxProcessInfo readingEachTime(tree.root(), std::chrono::seconds(0));
+    ASSERT_EQ(keeping.thermalState(), 0u);
+    ASSERT_EQ(readingEachTime.thermalState(), 0u);
+    tree.write("/sys/class/thermal/thermal_zone9/temp", "95000");
+    tree.write("/sys/class/thermal/thermal_zone9/trip_point_0_type", "critical");
+    tree.write("/sys/class/thermal/thermal_zone9/trip_point_0_temp", "90000");
+    EXPECT_EQ(keeping.thermalState(), 0u);
+    EXPECT_EQ(readingEachTime.thermalState(), 3u) << "the new zone counts once read";
+    tree.write("/sys/class/thermal/thermal_zone2/temp", "100000");
+    EXPECT_EQ(keeping.thermalState(), 2u) << "a known zone's temperature follows";
+}
+
 TEST(LinuxProcessInfo, DisabledZonesAndUnsetTripPointsDoNotCount) {
     test::FixtureTree tree("laptop");
     // The package sensor's trip points are 0 (unset): 95 °C there reaches none of them.

@@ -136,6 +136,36 @@ TEST(LinuxHostStatistics, ZswapPoolCountsAsCompressedMemory) {
     EXPECT_EQ(vm->compressorPageCount, 8192u * 1024 / statistics.kernelPageSize());
 }
 
+TEST(LinuxHostStatistics, MemoryFiguresWithoutSwapTrafficNeedNoVMStat) {
+    test::FixtureTree tree("laptop");
+    const LinuxHostStatistics statistics(tree.root());
+    auto expected = statistics.vmStatistics();
+    ASSERT_TRUE(expected);
+    expected->swapins = expected->swapouts = 0;
+    EXPECT_EQ(statistics.vmStatisticsWithoutSwapTraffic(), expected);
+    tree.remove("/proc/vmstat");
+    EXPECT_EQ(statistics.vmStatisticsWithoutSwapTraffic(), expected);
+    EXPECT_EQ(statistics.vmStatistics(), std::nullopt);
+}
+
+// Which zram devices there are is kept for a while; what each holds is read every time.
+TEST(LinuxHostStatistics, ZramDevicesAreListedAgainOnlyOnceTheListingIsOld) {
+    test::FixtureTree tree("laptop");
+    const LinuxHostStatistics keeping(tree.root(), std::chrono::hours(1));
+    const LinuxHostStatistics listingEachTime(tree.root(), std::chrono::seconds(0));
+    const std::uint64_t page = keeping.kernelPageSize();
+    const auto compressedBytes = [page](const LinuxHostStatistics& statistics) {
+        return statistics.vmStatisticsWithoutSwapTraffic()->compressorPageCount * page;
+    };
+    ASSERT_EQ(compressedBytes(keeping), 100663296u);
+    ASSERT_EQ(compressedBytes(listingEachTime), 100663296u);
+
+    tree.write("/sys/block/zram0/mm_stat", "4096 2048 8388608 0 8388608 0 0 0 0\n");
+    tree.write("/sys/block/zram1/mm_stat", "4096 2048 4194304 0 4194304 0 0 0 0\n");
+    EXPECT_EQ(compressedBytes(keeping), 8388608u) << "the known device's figure follows";
+    EXPECT_EQ(compressedBytes(listingEachTime), 8388608u + 4194304u) << "the new device counts once listed";
+}
+
 TEST(LinuxHostStatistics, MemoryStatisticsFailWithoutTheirSources) {
     struct Case {
         const char* name;
