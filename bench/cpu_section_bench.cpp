@@ -10,11 +10,12 @@
 // number of cores (this machine's, then 16 and 64).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,18 +34,14 @@
 
 namespace {
 
+using velvane::bench::processCpuSeconds;
+
 using namespace velvane;
 using namespace velvane::ui;
 
 constexpr int frames = 3600;
 constexpr int framesPerSecond = 60;
 constexpr double frameInterval = 1.0 / framesPerSecond;
-
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // A busy machine: every core's load moves each second. A quarter of the cores are efficiency cores.
 SystemSnapshot snapshotOfSecond(int second, int cores) {
