@@ -60,8 +60,8 @@ public:
         platform::CPULoadInfo total;
         const auto perCPU = ticks();
         for (std::size_t i = 0; i < perCPU.size(); i += 4) {
-            total.user += static_cast<std::uint32_t>(perCPU[i]);
-            total.idle += static_cast<std::uint32_t>(perCPU[i + 2]);
+            total.user += perCPU[i];
+            total.idle += perCPU[i + 2];
         }
         return total;
     }
@@ -78,16 +78,16 @@ public:
 
 private:
     // Per CPU: user, system, idle, nice, at 100 ticks a second.
-    std::vector<std::int32_t> ticks() const {
+    std::vector<std::uint64_t> ticks() const {
         const double t = platform::systemClock().absoluteTime() - start_ + 1000;
-        std::vector<std::int32_t> out;
+        std::vector<std::uint64_t> out;
         for (int cpu = 0; cpu < cpuCount_; ++cpu) {
             const double base = 25 + (cpu * 37) % 60;   // percent
             const double swing = 20, period = 3;        // percent, seconds per radian
             const double busy = base * t + swing * period * (1 - std::cos(t / period + cpu));
-            out.push_back(static_cast<std::int32_t>(busy));
+            out.push_back(static_cast<std::uint64_t>(busy));
             out.push_back(0);
-            out.push_back(static_cast<std::int32_t>(100 * t - busy));
+            out.push_back(static_cast<std::uint64_t>(100 * t - busy));
             out.push_back(0);
         }
         return out;
