@@ -5,7 +5,7 @@
 
 namespace velvane::dashboard {
 
-// The section panels have not been written yet: each slot shows nothing, so the root's panel
+// A section whose panels are not written yet shows nothing in its slot, so the root's panel
 // container shows empty with its padding and background.
 
 ui::View cpuExpandedPanel(const std::optional<SystemSnapshot>& snapshot, const std::vector<CPUHistoryPoint>& history) {
