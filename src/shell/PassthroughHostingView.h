@@ -75,7 +75,7 @@ private:
     // The width each pair of texts needs, at the height it was laid out for. Widths take next to
     // nothing, so many are kept: a busy machine moves through hundreds of pairs. Forgotten all at
     // once when there are too many.
-    static constexpr std::size_t keptWidths = 2048;
+    static constexpr std::size_t keptWidths = 512;
     mutable double widthsHeight_ = 0;
     mutable std::unordered_map<QString, double> widths_;
 };
