@@ -30,6 +30,7 @@
 #include "../tests/telemetry/SamplerHarness.h"
 #include "platform/Dispatch.h"
 #include "platform/Machine.h"
+#include "platform/linux/LinuxMachine.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "preferences/PreferencesStore.h"
@@ -203,7 +204,8 @@ struct RealSampler {
 
     // A tick and the main-queue blocks it sent (the published writes are part of its cost).
     void tick() {
-        sampler->tick();
+        queue.async([this] { sampler->tick(); });
+        queue.drain();
         mainQueue.drain();
         ++ticks;
     }

@@ -8,13 +8,15 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/Machine.h"
+#include "platform/SystemServices.h"
+#include "platform/linux/LinuxMachine.h"
 #include "telemetry/CPUHardwareInfo.h"
 #include "telemetry/SamplerReaders.h"
 
 int main(int argc, char** argv) {
     using namespace velvane;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    platform::useSystemServices({.machine = platform::linuxMachine});
     SamplerReaders readers(platform::linuxMachine());
 
     // Baselines of the delta readers.

@@ -12,4 +12,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     mainQueue_.async([&application = application_] { application.activateIgnoringOtherApps(true); });
 }
 
+void AppDelegate::applicationWillTerminate() {
+    if (statusBarController_) statusBarController_->sampler().stop();
+}
+
 }  // namespace velvane

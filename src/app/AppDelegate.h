@@ -20,6 +20,8 @@ public:
                 ControllerFactory makeController);
 
     void applicationDidFinishLaunching() override;
+    // Stops the sampler, so no tick runs while the program comes down.
+    void applicationWillTerminate() override;
 
     // Absent until launching has finished.
     const std::shared_ptr<StatusBarController>& statusBarController() const { return statusBarController_; }

@@ -1,13 +1,15 @@
 #include "platform/Dispatch.h"
 
+#include "platform/Console.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
-#include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
-#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <map>
@@ -80,14 +82,41 @@ private:
 
 const std::thread::id processMainThread = std::this_thread::get_id();
 
+// The queue whose block runs on this thread: a thread queue's core for its workers, a manual
+// queue's state while it drains.
+thread_local const void* currentQueue = nullptr;
+
+// Marks the calling thread as running blocks of one queue while it lives; queues drained inside
+// a block of another nest.
+class RunningOn {
+public:
+    explicit RunningOn(const void* queue) : outer_(std::exchange(currentQueue, queue)) {}
+    ~RunningOn() { currentQueue = outer_; }
+    RunningOn(const RunningOn&) = delete;
+    RunningOn& operator=(const RunningOn&) = delete;
+
+private:
+    const void* outer_;
+};
+
 std::mutex violationMutex;
 MainThreadViolationHandler violationHandler = [](const char* what) {
 #ifndef NDEBUG
-    qFatal("Velvane: %s ran off the main thread", what);
+    consoleLine(std::string("Velvane: ") + what + " ran off its thread");
+    std::abort();
 #else
     (void)what;
 #endif
 };
+
+void reportViolation(const char* what) {
+    MainThreadViolationHandler handler;
+    {
+        std::lock_guard lock(violationMutex);
+        handler = violationHandler;
+    }
+    if (handler) handler(what);
+}
 
 }  // namespace
 
@@ -119,9 +148,9 @@ struct ThreadQueue::Core {
         try {
             block();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "Velvane: a block on %s failed: %s\n", label.c_str(), error.what());
+            consoleLine("Velvane: a block on " + label + " failed: " + error.what());
         } catch (...) {
-            std::fprintf(stderr, "Velvane: a block on %s failed: unknown error\n", label.c_str());
+            consoleLine("Velvane: a block on " + label + " failed: unknown error");
         }
     }
 
@@ -129,6 +158,7 @@ struct ThreadQueue::Core {
         // The kernel allows 15 characters for a thread name.
         pthread_setname_np(pthread_self(), label.substr(0, 15).c_str());
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+        const RunningOn running(this);
 
         std::unique_lock lock(mutex);
         while (!stopping) {
@@ -178,26 +208,32 @@ ThreadQueue::~ThreadQueue() {
     }
 }
 
+// Once the lock is released, the block may already run and release the queue: from then on only
+// the caller's own share of the core is used, never a member of `this`.
 void ThreadQueue::async(DispatchBlock block) {
+    const std::shared_ptr<Core> core = core_;
     {
-        std::lock_guard lock(core_->mutex);
-        if (core_->stopping) return;
-        core_->schedule.add(std::move(block));
+        std::lock_guard lock(core->mutex);
+        if (core->stopping) return;
+        core->schedule.add(std::move(block));
     }
-    core_->wake.notify_one();
+    core->wake.notify_one();
 }
 
 void ThreadQueue::asyncAt(DispatchTime deadline, DispatchBlock block) {
+    const std::shared_ptr<Core> core = core_;
     {
-        std::lock_guard lock(core_->mutex);
-        if (core_->stopping) return;
-        core_->schedule.addAt(deadline, std::move(block));
+        std::lock_guard lock(core->mutex);
+        if (core->stopping) return;
+        core->schedule.addAt(deadline, std::move(block));
     }
     // Every waiter re-checks its earliest deadline.
-    core_->wake.notify_all();
+    core->wake.notify_all();
 }
 
 DispatchTime ThreadQueue::now() const { return std::chrono::steady_clock::now(); }
+
+bool ThreadQueue::isCurrent() const { return currentQueue == core_.get(); }
 
 const std::string& ThreadQueue::label() const { return core_->label; }
 
@@ -215,30 +251,57 @@ MainQueue& MainQueue::shared() {
     return queue;
 }
 
+namespace {
+// Held while a block is posted, so that closing waits for a post in progress.
+std::mutex mainQueueMutex;
+std::atomic<bool> mainQueueClosed{false};
+}  // namespace
+
+DispatchBlock MainQueue::unlessClosed(DispatchBlock block) {
+    return [block = std::move(block)] {
+        if (!mainQueueClosed.load()) block();
+    };
+}
+
 void MainQueue::async(DispatchBlock block) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) {
-        qWarning("Velvane: no application event loop; a main-queue block was dropped");
-        return;
+    {
+        std::lock_guard lock(mainQueueMutex);
+        if (!mainQueueClosed.load()) {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (app != nullptr) {
+                QMetaObject::invokeMethod(app, unlessClosed(std::move(block)), Qt::QueuedConnection);
+                return;
+            }
+            consoleLine("Velvane: no application event loop; a main-queue block was dropped");
+        }
     }
-    QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
+    // Dropped: whatever the block holds is released here, outside the lock.
 }
 
 void MainQueue::asyncAt(DispatchTime deadline, DispatchBlock block) {
-    auto arm = [this, deadline, block = std::move(block)]() mutable {
+    auto arm = [this, deadline, block = unlessClosed(std::move(block))]() mutable {
         const auto remaining =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - now()).count();
         QTimer::singleShot(static_cast<int>(std::clamp<long long>(remaining, 0, INT32_MAX)),
                            Qt::PreciseTimer, QCoreApplication::instance(), std::move(block));
     };
-    if (isMainThread() && QCoreApplication::instance() != nullptr) {
+    if (isMainThread() && QCoreApplication::instance() != nullptr && !isClosed()) {
         arm();
     } else {
         async(std::move(arm));
     }
 }
 
+void MainQueue::close() {
+    std::lock_guard lock(mainQueueMutex);
+    mainQueueClosed.store(true);
+}
+
+bool MainQueue::isClosed() const { return mainQueueClosed.load(); }
+
 DispatchTime MainQueue::now() const { return std::chrono::steady_clock::now(); }
+
+bool MainQueue::isCurrent() const { return isMainThread(); }
 
 // ---- ManualQueue ----
 
@@ -283,7 +346,10 @@ std::size_t ManualQueue::drain() {
             block = state_->schedule.popReady();
         }
         if (!block) return ran;
-        (*block)();
+        {
+            const RunningOn running(state_.get());
+            (*block)();
+        }
         ++ran;
     }
 }
@@ -302,6 +368,8 @@ void ManualQueue::advance(double seconds) {
     }
     drain();
 }
+
+bool ManualQueue::isCurrent() const { return currentQueue == state_.get(); }
 
 std::size_t ManualQueue::pendingCount() const {
     std::lock_guard lock(state_->mutex);
@@ -397,13 +465,11 @@ bool isMainThread() {
 }
 
 void assertMainThread(const char* what) {
-    if (isMainThread()) return;
-    MainThreadViolationHandler handler;
-    {
-        std::lock_guard lock(violationMutex);
-        handler = violationHandler;
-    }
-    if (handler) handler(what);
+    if (!isMainThread()) reportViolation(what);
+}
+
+void assertOnQueue(const DispatchQueue& queue, const char* what) {
+    if (!queue.isCurrent()) reportViolation(what);
 }
 
 MainThreadViolationHandler setMainThreadViolationHandler(MainThreadViolationHandler handler) {

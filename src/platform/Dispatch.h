@@ -22,6 +22,8 @@ public:
     // Runs the block once the queue's clock has reached the deadline.
     virtual void asyncAt(DispatchTime deadline, DispatchBlock block) = 0;
     virtual DispatchTime now() const = 0;
+    // Whether the caller runs in a block of this queue.
+    virtual bool isCurrent() const = 0;
 
     void asyncAfter(double seconds, DispatchBlock block);
 };
@@ -47,6 +49,8 @@ public:
     void async(DispatchBlock block) override;
     void asyncAt(DispatchTime deadline, DispatchBlock block) override;
     DispatchTime now() const override;
+    // True on the queue's own threads.
+    bool isCurrent() const override;
     const std::string& label() const;
 
 private:
@@ -73,6 +77,10 @@ private:
 
 // The Qt event loop of the main thread. Blocks run on a later turn of the loop, in the order they
 // were sent; delayed ones on a precise single-shot timer. Needs a QCoreApplication.
+//
+// Once the application has closed, the queue takes no more blocks: a block sent then is dropped
+// at once, and one still waiting never runs, so nothing runs on what the program has destroyed
+// and no thread posts to an application that is going away.
 class MainQueue final : public DispatchQueue {
 public:
     static MainQueue& shared();
@@ -80,9 +88,17 @@ public:
     void async(DispatchBlock block) override;
     void asyncAt(DispatchTime deadline, DispatchBlock block) override;
     DispatchTime now() const override;
+    // True on the main thread.
+    bool isCurrent() const override;
+
+    // Called by the application as its run loop ends. When it returns, no thread is posting.
+    void close();
+    bool isClosed() const;
 
 private:
     MainQueue() = default;
+    // Runs `block` unless the queue has closed meanwhile.
+    static DispatchBlock unlessClosed(DispatchBlock block);
 };
 
 // A queue for tests: nothing runs until the test drains it, and its clock moves only when the
@@ -95,6 +111,8 @@ public:
     void async(DispatchBlock block) override;
     void asyncAt(DispatchTime deadline, DispatchBlock block) override;
     DispatchTime now() const override;
+    // True while one of its blocks runs on the calling thread.
+    bool isCurrent() const override;
 
     // Runs every block that is due now, including those the blocks themselves send, in order.
     // Returns how many ran.
@@ -136,10 +154,12 @@ private:
 // that started the process).
 bool isMainThread();
 
-// Checks that work bound to the main thread runs there. A violation goes to the handler: by
-// default a fatal error in debug builds and nothing in release builds; tests install their own.
+// Checks that work bound to the main thread, or to a queue, runs there. A violation goes to the
+// handler: by default a fatal error in debug builds and nothing in release builds; tests install
+// their own.
 using MainThreadViolationHandler = std::function<void(const char* what)>;
 void assertMainThread(const char* what);
+void assertOnQueue(const DispatchQueue& queue, const char* what);
 MainThreadViolationHandler setMainThreadViolationHandler(MainThreadViolationHandler handler);
 
 }  // namespace velvane::platform

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,10 +40,42 @@ private:
     Storage storage_;
 };
 
+// Notes, on its thread and for as long as it lives, every key looked up in a property table and
+// whether a lookup of it found a value, so that a test can check that the readers ask only for
+// keys the registry answers. Recorders nest; the innermost one notes.
+class RegistryLookupRecorder {
+public:
+    RegistryLookupRecorder() : outer_(std::exchange(current(), this)) {}
+    ~RegistryLookupRecorder() { current() = outer_; }
+    RegistryLookupRecorder(const RegistryLookupRecorder&) = delete;
+    RegistryLookupRecorder& operator=(const RegistryLookupRecorder&) = delete;
+
+    // Each key looked up, and whether any of its lookups found a value.
+    const std::map<std::string, bool, std::less<>>& keys() const { return keys_; }
+
+    static void note(std::string_view key, bool found) {
+        RegistryLookupRecorder* recorder = current();
+        if (recorder == nullptr) return;
+        auto [entry, added] = recorder->keys_.try_emplace(std::string(key), found);
+        if (!added) entry->second = entry->second || found;
+    }
+
+private:
+    static RegistryLookupRecorder*& current() {
+        static thread_local RegistryLookupRecorder* recorder = nullptr;
+        return recorder;
+    }
+
+    RegistryLookupRecorder* outer_;
+    std::map<std::string, bool, std::less<>> keys_;
+};
+
 // The value at `key` in `table` when it is there, else null.
 inline const RegistryValue* lookup(const RegistryDictionary& table, std::string_view key) {
     auto found = table.find(key);
-    return found == table.end() ? nullptr : &found->second;
+    const RegistryValue* value = found == table.end() ? nullptr : &found->second;
+    RegistryLookupRecorder::note(key, value != nullptr);
+    return value;
 }
 
 // The device registry: services found by class name ("IOBlockStorageDriver", "IOAccelerator",

@@ -4,14 +4,10 @@
 #include <QVariant>
 #include <QString>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-
-class QFileSystemWatcher;
-class QSettings;
 
 namespace velvane::platform {
 
@@ -63,40 +59,6 @@ private:
     UserDefaultsNotifier notifier_;
 };
 
-// The domain kept in an INI settings file at `filePath` (created with its folder at the first
-// write; every write reaches the file at once). A file that cannot be parsed is moved aside to
-// `filePath` + ".unreadable" with one console line, and the domain starts empty. The file is
-// watched: when another program changes it (an editor, a script, a second Velvane), the domain
-// reads it again on the main run loop and posts `didChange` if any value differs.
-class SettingsUserDefaults final : public UserDefaults {
-public:
-    explicit SettingsUserDefaults(const QString& filePath);
-    ~SettingsUserDefaults() override;
-
-    QString filePath() const;
-
-protected:
-    std::optional<QVariant> object(const QString& key) const override;
-    void storeObject(const QString& key, const QVariant& value) override;
-    bool eraseObject(const QString& key) override;
-
-private:
-    class LockedSettings;
-
-    // Watches the file, or the nearest folder on its way that exists, so that a file created or
-    // replaced later is noticed too.
-    void watchFile();
-    void reloadFromFile();
-    // Every key and value; with the lock held.
-    QVariantMap allValues() const;
-
-    mutable std::mutex mutex_;
-    std::unique_ptr<LockedSettings> settings_;
-    // The values as this domain last wrote or read them, to tell a change made elsewhere.
-    QVariantMap knownValues_;
-    std::unique_ptr<QFileSystemWatcher> watcher_;
-};
-
 // A domain in memory only, for tests.
 class InMemoryUserDefaults final : public UserDefaults {
 protected:
@@ -108,11 +70,5 @@ private:
     mutable std::mutex mutex_;
     std::map<QString, QVariant> values_;
 };
-
-// Where the standard user defaults live: Velvane/Velvane.ini in the XDG config directory.
-QString standardUserDefaultsPath();
-
-// The program's one standard user-defaults domain, created on first use.
-UserDefaults& standardUserDefaults();
 
 }  // namespace velvane::platform

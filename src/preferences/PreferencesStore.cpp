@@ -1,5 +1,7 @@
 #include "preferences/PreferencesStore.h"
 
+#include "platform/SystemServices.h"
+
 #include <initializer_list>
 #include <string>
 

@@ -47,7 +47,8 @@ public:
     // Older versions stored the menu-bar mode as this switch; it is migrated once at construction.
     static constexpr std::string_view legacyDynamicMenuBarKey = "isDynamicMenuBarEnabled";
 
-    // The one store of the program, over the standard user defaults, created on first use.
+    // The one store of the program, over the standard user defaults the program chose
+    // (platform/SystemServices.h), created on first use.
     static PreferencesStore& shared();
 
     // A store over the given defaults; it migrates the legacy key, and writes nothing else.

@@ -1,6 +1,6 @@
 #include "shell/StatusBarController.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/SystemServices.h"
 
 #include <QObject>
 

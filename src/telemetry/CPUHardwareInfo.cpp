@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/Machine.h"
+#include "platform/SystemServices.h"
+#include "platform/Vocabulary.h"
 
 namespace velvane {
 
 namespace {
+
+namespace sysctl_name = platform::sysctl_name;
 
 int coreCount(const platform::Sysctl& sysctl, std::string_view name) {
     const auto value = sysctl.integer(name).value_or(0);
@@ -15,19 +18,19 @@ int coreCount(const platform::Sysctl& sysctl, std::string_view name) {
 }
 
 std::string brandString(const platform::Sysctl& sysctl) {
-    const auto brand = sysctl.string("machdep.cpu.brand_string").value_or("");
+    const auto brand = sysctl.string(sysctl_name::cpuBrandString).value_or("");
     return brand.substr(0, brand.find('\0'));
 }
 
 }  // namespace
 
 CPUHardwareInfo::CPUHardwareInfo(const platform::Sysctl& sysctl)
-    : performanceCores(coreCount(sysctl, "hw.perflevel0.physicalcpu")),
-      efficiencyCores(coreCount(sysctl, "hw.perflevel1.physicalcpu")),
+    : performanceCores(coreCount(sysctl, sysctl_name::performancePhysicalCPUs)),
+      efficiencyCores(coreCount(sysctl, sysctl_name::efficiencyPhysicalCPUs)),
       chipName(brandString(sysctl)) {}
 
 const CPUHardwareInfo& CPUHardwareInfo::shared() {
-    static const CPUHardwareInfo info(platform::linuxMachine().sysctl);
+    static const CPUHardwareInfo info(platform::thisMachine().sysctl);
     return info;
 }
 

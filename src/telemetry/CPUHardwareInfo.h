@@ -10,7 +10,8 @@ namespace velvane {
 // cores and the chip's name, read once.
 class CPUHardwareInfo {
 public:
-    // The one instance, read from this machine on first use.
+    // The one instance, read on first use from the machine the program chose
+    // (platform/SystemServices.h).
     static const CPUHardwareInfo& shared();
 
     explicit CPUHardwareInfo(const platform::Sysctl& sysctl);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,7 +8,6 @@
 
 #include "model/CPUHistoryPoint.h"
 #include "model/ComponentState.h"
-#include "model/Date.h"
 #include "model/DiskSnapshot.h"
 #include "model/ImpactState.h"
 #include "model/SystemSnapshot.h"
@@ -20,6 +18,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Published.h"
 #include "telemetry/Deadband.h"
+#include "telemetry/NotificationRules.h"
 #include "telemetry/SamplerReaders.h"
 #include "telemetry/StateDebouncer.h"
 #include "telemetry/SustainedMetric.h"
@@ -69,8 +68,8 @@ public:
     };
 
     // The sampler of this machine: its own serial queue "Velvane.sampler" at utility priority,
-    // the Linux machine, the system clock, the Qt main queue, the shared preferences and the
-    // desktop notification centre. Called on the main thread.
+    // the machine and the notification centre the program chose (platform/SystemServices.h),
+    // the system clock, the Qt main queue and the shared preferences. Called on the main thread.
     static std::shared_ptr<PerformanceSampler> make();
     static std::shared_ptr<PerformanceSampler> make(const Environment& environment);
 
@@ -88,13 +87,15 @@ public:
     // Main thread.
     void start();
 
+    // Ends the sampling for good, as the program ends: the timer stops, a tick that is running is
+    // waited for, no later one starts, and visibility changes are no longer handed to the queue.
+    // Main thread.
+    void stop();
+
     // One sample. Runs only on the sampler's queue.
     void tick();
 
     static constexpr int cpuHistoryLength = 60;
-    static constexpr double launchGracePeriod = 30;
-    static constexpr double sustainedLoadThreshold = 180;
-    static constexpr double hardwareNotificationCooldown = 86400;
     static constexpr double timerInterval = 1.0;
 
 private:
@@ -105,72 +106,68 @@ public:
                        std::unique_ptr<platform::SerialQueue> ownedQueue);
 
 private:
-    void handOffVisibility(bool wasVisible);
+    // Everything the ticks work on: made by the constructor on the main thread, from then on
+    // read and written only on the sampler's queue, so none of it needs a lock.
+    struct QueueState {
+        explicit QueueState(const Environment& environment);
 
-    // Notification rules, run by the full tick on the snapshot of the previous full tick.
-    void applyNotificationRules(const SystemSnapshot& judged);
-    void checkSustainedLoad(ComponentState judged, const std::string& key, const std::string& body);
-    void checkHardwareAlerts(const SystemSnapshot& judged);
-    void sendNotification(const std::string& title, const std::string& body);
+        bool cachedIsUIVisible = false;
+        bool forceFullSampleNextTick = false;
+        std::uint64_t tickCount = 0;
+
+        // The readers with their previous counters and once-computed values (core counts, Apple
+        // silicon, device model) and the cached battery record.
+        SamplerReaders readers;
+        SustainedMetric<double> cpuSustained{3};
+        double cachedGPU = 0;
+        SamplerReaders::DiskVelocity cachedDiskVelocity;
+        ThermalLevel cachedThermal = ThermalLevel::nominal;
+        std::vector<DiskSnapshot> cachedVolumes;
+
+        StateDebouncer<ComponentState> cpuDebouncer;
+        StateDebouncer<ComponentState> memDebouncer;
+        StateDebouncer<ComponentState> sysDebouncer;
+        StateDebouncer<ImpactState> impactDebouncer;
+
+        // The band table: direction in the update, thresholds here.
+        Deadband cpuModerateLoadBand{false, 63, 57};
+        Deadband gpuCriticalBand{false, 80, 65};
+        Deadband gpuHighBand{false, 60, 45};
+        Deadband gpuActiveBand{false, 40, 25};
+        Deadband pCoreCriticalBand{false, 85, 70};
+        Deadband pCoreActiveBand{false, 50, 35};
+        Deadband idleBand{false, 85, 75};
+        Deadband optimizedBand{false, 20, 5};
+        Deadband thrashingBand{false, 25, 10};
+        Deadband swapHighBand{false, 1.5, 1.0};
+        Deadband compressionBand{false, 0.25, 0.15};
+        Deadband cachingBand{false, 0.2, 0.1};
+        Deadband storageCriticalBand{false, 10, 12};
+        Deadband storageLowBand{false, 30, 35};
+        Deadband storageFillingBand{false, 0.85, 0.80};
+        Deadband storageIOBand{false, 400, 200};
+        Deadband batteryWarmBand{false, 35, 32};
+        Deadband impactModerateBand{false, 22, 15};
+        Deadband impactHighBand{false, 57, 50};
+
+        NotificationRules rules;
+
+        // The last snapshot built and the CPU history, of which the main thread gets copies.
+        std::optional<SystemSnapshot> cachedSnapshot;
+        std::vector<CPUHistoryPoint> cachedHistory;
+    };
+
+    void handOffVisibility(bool wasVisible);
 
     // Set up on the main thread.
     std::unique_ptr<platform::SerialQueue> ownedQueue_;  // destroyed last: blocks may still run
     platform::DispatchQueue& queue_;
     platform::DispatchQueue& mainQueue_;
     const platform::Clock& clock_;
-    PreferencesStore& preferences_;
-    platform::NotificationCenter& notificationCenter_;
     std::unique_ptr<platform::DispatchTimer> timer_;  // main thread
+    bool stopped_ = false;                             // main thread
 
-    // Everything below lives on the sampler's queue.
-    bool forceFullSampleNextTick_ = false;
-
-    // Notification rule state.
-    Date appLaunchTime_;
-    std::map<std::string, Date> criticalStartTimes_;
-    std::map<std::string, bool> hasNotifiedForSpike_;
-    Date lastStorageNotificationDate_ = distantPast();
-    Date lastBatteryNotificationDate_ = distantPast();
-
-    SustainedMetric<double> cpuSustained_{3};
-    // The readers with their previous counters and once-computed values (core counts, Apple
-    // silicon, device model) and the cached battery record.
-    SamplerReaders readers_;
-    std::uint64_t tickCount_ = 0;
-    double cachedGPU_ = 0;
-    SamplerReaders::DiskVelocity cachedDiskVelocity_;
-    ThermalLevel cachedThermal_ = ThermalLevel::nominal;
-    std::vector<DiskSnapshot> cachedVolumes_;
-
-    StateDebouncer<ComponentState> cpuDebouncer_;
-    StateDebouncer<ComponentState> memDebouncer_;
-    StateDebouncer<ComponentState> sysDebouncer_;
-    StateDebouncer<ImpactState> impactDebouncer_;
-
-    // The band table: direction in the update, thresholds here.
-    Deadband cpuModerateLoadBand_{false, 63, 57};
-    Deadband gpuCriticalBand_{false, 80, 65};
-    Deadband gpuHighBand_{false, 60, 45};
-    Deadband gpuActiveBand_{false, 40, 25};
-    Deadband pCoreCriticalBand_{false, 85, 70};
-    Deadband pCoreActiveBand_{false, 50, 35};
-    Deadband idleBand_{false, 85, 75};
-    Deadband optimizedBand_{false, 20, 5};
-    Deadband thrashingBand_{false, 25, 10};
-    Deadband swapHighBand_{false, 1.5, 1.0};
-    Deadband compressionBand_{false, 0.25, 0.15};
-    Deadband cachingBand_{false, 0.2, 0.1};
-    Deadband storageCriticalBand_{false, 10, 12};
-    Deadband storageLowBand_{false, 30, 35};
-    Deadband storageFillingBand_{false, 0.85, 0.80};
-    Deadband storageIOBand_{false, 400, 200};
-    Deadband batteryWarmBand_{false, 35, 32};
-    Deadband impactModerateBand_{false, 22, 15};
-    Deadband impactHighBand_{false, 57, 50};
-
-    bool cachedIsUIVisible_ = false;
-    std::optional<SystemSnapshot> cachedSnapshot_;
-    std::vector<CPUHistoryPoint> cachedHistory_;
+    QueueState onQueue_;
 };
 
 }  // namespace velvane

@@ -5,10 +5,16 @@
 #include <limits>
 #include <type_traits>
 
+#include "platform/Vocabulary.h"
+
 namespace velvane {
 
 using platform::lookup;
 using platform::RegistryDictionary;
+namespace sysctl_name = platform::sysctl_name;
+namespace registry_class = platform::registry_class;
+namespace registry_key = platform::registry_key;
+namespace power_source_key = platform::power_source_key;
 
 namespace {
 
@@ -139,7 +145,7 @@ SamplerReaders::MemorySample SamplerReaders::sampleMemory() const {
 }
 
 int SamplerReaders::readMemoryPressure() const {
-    return clampedInt(machine_.sysctl.integer("kern.memorystatus_vm_pressure_level").value_or(1));
+    return clampedInt(machine_.sysctl.integer(sysctl_name::memoryPressureLevel).value_or(1));
 }
 
 ThermalLevel SamplerReaders::readThermalLevel() const {
@@ -157,9 +163,9 @@ SamplerReaders::CoreCounts SamplerReaders::readCoreCounts() const {
         return static_cast<int>(static_cast<std::int32_t>(machine_.sysctl.integer(name).value_or(0)));
     };
     CoreCounts counts;
-    counts.efficiency = setting("hw.perflevel1.logicalcpu");
-    counts.performance = setting("hw.perflevel0.logicalcpu");
-    if (counts.performance == 0) counts.performance = setting("hw.logicalcpu");
+    counts.efficiency = setting(sysctl_name::efficiencyLogicalCPUs);
+    counts.performance = setting(sysctl_name::performanceLogicalCPUs);
+    if (counts.performance == 0) counts.performance = setting(sysctl_name::logicalCPUs);
     counts.total = counts.efficiency + counts.performance;
     return counts;
 }
@@ -229,7 +235,7 @@ SamplerReaders::CachedFilesAndSwap SamplerReaders::sampleCachedFilesAndSwap() {
 
 bool SamplerReaders::cachedIsAppleSilicon() {
     if (!cachedIsAppleSilicon_) {
-        const auto arm64 = machine_.sysctl.integer("hw.optional.arm64");
+        const auto arm64 = machine_.sysctl.integer(sysctl_name::arm64);
         cachedIsAppleSilicon_ = arm64 && static_cast<std::int32_t>(*arm64) == 1;
     }
     return *cachedIsAppleSilicon_;
@@ -240,16 +246,16 @@ double SamplerReaders::uptime() const { return machine_.processInfo.systemUptime
 // Disks, GPU, volumes and the model.
 
 SamplerReaders::DiskVelocity SamplerReaders::sampleDiskVelocity() {
-    const auto drivers = machine_.registry.matchingServices("IOBlockStorageDriver");
+    const auto drivers = machine_.registry.matchingServices(registry_class::blockStorageDriver);
     if (!drivers) return {};
     std::uint64_t readSum = 0, writeSum = 0;
     for (const auto& driver : *drivers) {
-        const auto* statistics = dictionaryProperty(driver, "Statistics");
+        const auto* statistics = dictionaryProperty(driver, registry_key::statistics);
         if (!statistics || statistics->empty()) continue;
-        if (auto bytes = integerProperty(*statistics, "Bytes (Read)"); bytes && *bytes >= 0) {
+        if (auto bytes = integerProperty(*statistics, registry_key::bytesRead); bytes && *bytes >= 0) {
             readSum += static_cast<std::uint64_t>(*bytes);
         }
-        if (auto bytes = integerProperty(*statistics, "Bytes (Write)"); bytes && *bytes >= 0) {
+        if (auto bytes = integerProperty(*statistics, registry_key::bytesWritten); bytes && *bytes >= 0) {
             writeSum += static_cast<std::uint64_t>(*bytes);
         }
     }
@@ -266,15 +272,15 @@ SamplerReaders::DiskVelocity SamplerReaders::sampleDiskVelocity() {
 }
 
 double SamplerReaders::sampleGPUUsage() const {
-    const auto accelerators = machine_.registry.matchingServices("IOAccelerator");
+    const auto accelerators = machine_.registry.matchingServices(registry_class::accelerator);
     if (!accelerators) return 0;
     double sum = 0;
     int count = 0;
     for (const auto& accelerator : *accelerators) {
-        const auto* statistics = dictionaryProperty(accelerator, "PerformanceStatistics");
+        const auto* statistics = dictionaryProperty(accelerator, registry_key::performanceStatistics);
         if (!statistics) continue;
-        auto utilization = integerProperty(*statistics, "Device Utilization %");
-        if (!utilization) utilization = integerProperty(*statistics, "GPU Activity(%)");
+        auto utilization = integerProperty(*statistics, registry_key::deviceUtilization);
+        if (!utilization) utilization = integerProperty(*statistics, registry_key::gpuActivity);
         if (!utilization) continue;
         sum += static_cast<double>(*utilization);
         ++count;
@@ -309,7 +315,7 @@ const SamplerReaders::DeviceModel& SamplerReaders::cachedDeviceModel() {
 }
 
 SamplerReaders::DeviceModel SamplerReaders::readDeviceModel() const {
-    return deviceModelFor(upToZeroByte(machine_.sysctl.string("hw.model").value_or("")));
+    return deviceModelFor(upToZeroByte(machine_.sysctl.string(sysctl_name::model).value_or("")));
 }
 
 SamplerReaders::DeviceModel SamplerReaders::deviceModelFor(std::string_view identifier) {
@@ -353,18 +359,18 @@ void SamplerReaders::refreshBattery() {
 }
 
 SamplerReaders::BatteryRegistryReading SamplerReaders::readBatteryRegistry() const {
-    const auto services = machine_.registry.matchingServices("AppleSmartBattery");
+    const auto services = machine_.registry.matchingServices(registry_class::smartBattery);
     if (!services || services->empty()) return {};
     const auto& battery = services->front();
     BatteryRegistryReading reading;
-    reading.designmAh = numberProperty(battery, "DesignCapacity");
-    reading.maxmAh = numberProperty(battery, "AppleRawMaxCapacity");
-    if (!reading.maxmAh) reading.maxmAh = numberProperty(battery, "MaxCapacity");
-    reading.currentmAh = numberProperty(battery, "AppleRawCurrentCapacity");
-    if (!reading.currentmAh) reading.currentmAh = numberProperty(battery, "CurrentCapacity");
-    reading.cycleCount = numberProperty(battery, "CycleCount");
+    reading.designmAh = numberProperty(battery, registry_key::designCapacity);
+    reading.maxmAh = numberProperty(battery, registry_key::rawMaxCapacity);
+    if (!reading.maxmAh) reading.maxmAh = numberProperty(battery, registry_key::maxCapacity);
+    reading.currentmAh = numberProperty(battery, registry_key::rawCurrentCapacity);
+    if (!reading.currentmAh) reading.currentmAh = numberProperty(battery, registry_key::currentCapacity);
+    reading.cycleCount = numberProperty(battery, registry_key::cycleCount);
     reading.temperatureC = readBatteryTemperature(battery);
-    reading.isOnBattery = !readRegistryBool("ExternalConnected", battery);
+    reading.isOnBattery = !readRegistryBool(registry_key::externalConnected, battery);
     return reading;
 }
 
@@ -378,7 +384,7 @@ bool SamplerReaders::readRegistryBool(std::string_view key, const RegistryDictio
 }
 
 std::optional<double> SamplerReaders::readBatteryTemperature(const RegistryDictionary& entry) {
-    const auto* value = lookup(entry, "Temperature");
+    const auto* value = lookup(entry, registry_key::temperature);
     if (!value) return std::nullopt;
     if (const auto* integer = value->get<std::int64_t>()) return static_cast<double>(*integer) / 100.0;
     if (const auto* real = value->get<double>()) return *real / 100.0;
@@ -386,23 +392,23 @@ std::optional<double> SamplerReaders::readBatteryTemperature(const RegistryDicti
 }
 
 SamplerReaders::BatteryStateReading SamplerReaders::readBatteryState() const {
-    const auto services = machine_.registry.matchingServices("AppleSmartBattery");
+    const auto services = machine_.registry.matchingServices(registry_class::smartBattery);
     if (!services || services->empty()) return {};
     const auto& battery = services->front();
     BatteryStateReading state;
     state.hasBattery = true;
 
-    const auto current = integerProperty(battery, "CurrentCapacity");
-    const auto max = integerProperty(battery, "MaxCapacity");
+    const auto current = integerProperty(battery, registry_key::currentCapacity);
+    const auto max = integerProperty(battery, registry_key::maxCapacity);
     if (current && max && *max >= 1) state.percentage = percentOf(*current, *max);
 
-    const auto* charging = lookup(battery, "IsCharging");
+    const auto* charging = lookup(battery, registry_key::isCharging);
     const auto* isCharging = charging ? charging->get<bool>() : nullptr;
     state.isCharging = isCharging ? *isCharging : true;
 
     const auto descriptions = machine_.registry.powerSourceDescriptions();
     if (const auto* description = firstDescribedPowerSource(descriptions)) {
-        const auto* condition = lookup(*description, "BatteryHealthCondition");
+        const auto* condition = lookup(*description, power_source_key::batteryHealthCondition);
         const auto* text = condition ? condition->get<std::string>() : nullptr;
         if (text && !text->empty()) state.condition = *text;
     }
@@ -416,18 +422,18 @@ std::string SamplerReaders::batteryTimeRemaining(bool isOnBattery, int percentag
     const auto& description = *described;
 
     const auto timeToEmpty = [&] {
-        const auto minutes = integerProperty(description, "Time to Empty");
+        const auto minutes = integerProperty(description, power_source_key::timeToEmpty);
         if (minutes && *minutes != -1) return formatMinutes(clampedInt(*minutes)) + " remaining";
         return std::string("Estimating\u2026");
     };
     const auto timeToFull = [&] {
-        const auto minutes = integerProperty(description, "Time to Full Charge");
+        const auto minutes = integerProperty(description, power_source_key::timeToFullCharge);
         if (minutes && *minutes != -1) return "Full in " + formatMinutes(clampedInt(*minutes));
         return std::string("Estimating\u2026");
     };
 
     if (isOnBattery) return timeToEmpty();
-    const auto* charged = lookup(description, "Is Charged");
+    const auto* charged = lookup(description, power_source_key::isCharged);
     const auto* isCharged = charged ? charged->get<bool>() : nullptr;
     const bool fullyCharged = isCharged ? (percentage > 99 || *isCharged) : percentage >= 100;
     return fullyCharged ? std::string("Fully Charged") : timeToFull();

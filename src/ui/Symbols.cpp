@@ -1,11 +1,13 @@
 #include "ui/Symbols.h"
 
+#include "platform/Console.h"
+
 #include <QFontDatabase>
 #include <QStringList>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
+#include <string>
 
 namespace velvane::ui {
 
@@ -46,8 +48,8 @@ QString loadSymbolFamily() {
     const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(symbolFontFile));
     const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
-        std::fprintf(stderr, "velvane: symbol font missing: %s (install fonts-material-design-icons-iconfont)\n",
-                     symbolFontFile);
+        platform::consoleLine(std::string("Velvane: symbol font missing: ") + symbolFontFile +
+                              " (install fonts-material-design-icons-iconfont)");
         return {};
     }
     return families.front();

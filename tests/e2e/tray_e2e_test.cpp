@@ -3,9 +3,9 @@
 #include "platform/desktop/StatusItem.h"
 #include "shell/PassthroughHostingView.h"
 
-#include "support/PrivateSessionBus.h"
+#include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
-#include "support/RecordingNotificationServer.h"
+#include "support/desktop/RecordingNotificationServer.h"
 
 #include <QDir>
 #include <QPainter>
@@ -243,7 +243,8 @@ TEST_F(TrayTest, ShowsLiveFiguresThatFollowTheMachineAndSwapsToTheIconAndBack) {
     ASSERT_TRUE(again) << "the figures did not come back";
 
     EXPECT_TRUE(velvane.isRunning());
-    EXPECT_FALSE(velvane.standardError().contains(QStringLiteral("Velvane:"))) << velvane.standardError().toStdString();
+    // A healthy desktop gets no console line at all, neither ours nor one of Qt's.
+    EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
 }
 
 TEST_F(TrayTest, TheFiguresFollowTheColoursTheTrayPublishes) {
@@ -259,7 +260,8 @@ TEST_F(TrayTest, TheFiguresFollowTheColoursTheTrayPublishes) {
                !showsDarkText(shot.picture);
     });
     ASSERT_TRUE(light) << "the figures were not drawn in light colours alone";
-    EXPECT_FALSE(velvane.standardError().contains(QStringLiteral("Velvane:"))) << velvane.standardError().toStdString();
+    // A healthy desktop gets no console line at all, neither ours nor one of Qt's.
+    EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
 }
 
 struct BrokenCase {

@@ -255,13 +255,19 @@ public:
         blocks.emplace_back(deadline, std::move(block));
     }
     DispatchTime now() const override { return clock; }
+    bool isCurrent() const override { return running; }
 
     DispatchTime runNext() {
         auto [deadline, block] = std::move(blocks.front());
         blocks.erase(blocks.begin());
+        running = true;
         block();
+        running = false;
         return deadline;
     }
+
+private:
+    bool running = false;
 };
 
 TEST(DispatchTimer, KeepsItsGridAndSkipsDeadlinesMissedBySlowHandlers) {
@@ -301,6 +307,7 @@ public:
         note();
         return inner.now();
     }
+    bool isCurrent() const override { return inner.isCurrent(); }
 
 private:
     void note() const {
@@ -386,16 +393,56 @@ TEST(MainQueue, RunsBlocksOnALaterTurnOfTheMainLoopInOrder) {
 TEST(MainQueue, DelayedBlocksRunByDeadline) {
     std::vector<std::string> order;
     QEventLoop loop;
+    // The clock starts before the later block is sent: its deadline counts from there, and starting
+    // a thread may take longer than the whole margin (it does under a thread checker).
+    const auto start = std::chrono::steady_clock::now();
     MainQueue::shared().asyncAfter(0.06, [&] {
         order.push_back("later");
         loop.quit();
     });
     std::thread([&] { MainQueue::shared().asyncAfter(0.02, [&] { order.push_back("sooner"); }); })
         .join();
-    const auto start = std::chrono::steady_clock::now();
     loop.exec();
     EXPECT_EQ(order, (std::vector<std::string>{"sooner", "later"}));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+}
+
+TEST(DispatchQueue, IsCurrentOnlyInsideItsOwnBlocks) {
+    SerialQueue serial("Velvane.sampler");
+    SerialQueue other("Velvane.other");
+    std::promise<std::pair<bool, bool>> onSerial;
+    serial.async([&] { onSerial.set_value({serial.isCurrent(), other.isCurrent()}); });
+    EXPECT_EQ(onSerial.get_future().get(), std::pair(true, false));
+    EXPECT_FALSE(serial.isCurrent());
+
+    // A manual queue drained inside a block of another is the current one until it returns.
+    ManualQueue outer, inner;
+    std::vector<std::pair<bool, bool>> seen;  // outer, inner
+    inner.async([&] { seen.emplace_back(outer.isCurrent(), inner.isCurrent()); });
+    outer.async([&] {
+        seen.emplace_back(outer.isCurrent(), inner.isCurrent());
+        inner.drain();
+        seen.emplace_back(outer.isCurrent(), inner.isCurrent());
+    });
+    outer.drain();
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}, {true, false}}));
+    EXPECT_FALSE(outer.isCurrent());
+
+    EXPECT_TRUE(MainQueue::shared().isCurrent());
+    bool mainOnWorker = true;
+    std::thread([&] { mainOnWorker = MainQueue::shared().isCurrent(); }).join();
+    EXPECT_FALSE(mainOnWorker);
+}
+
+TEST(DispatchQueue, WorkBoundToAQueueReportsWhereItRanOff) {
+    ManualQueue queue;
+    std::vector<std::string> violations;
+    auto previous = setMainThreadViolationHandler([&](const char* w) { violations.emplace_back(w); });
+    assertOnQueue(queue, "off the queue");
+    queue.async([&] { assertOnQueue(queue, "on the queue"); });
+    queue.drain();
+    setMainThreadViolationHandler(previous);
+    EXPECT_EQ(violations, (std::vector<std::string>{"off the queue"}));
 }
 
 TEST(MainThread, IsTheApplicationThread) {

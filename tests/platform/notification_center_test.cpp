@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/NotificationCenter.h"
-#include "support/PrivateSessionBus.h"
+#include "platform/desktop/FreedesktopNotificationCenter.h"
+#include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
-#include "support/RecordingNotificationServer.h"
+#include "support/desktop/RecordingNotificationServer.h"
 
 namespace velvane::platform {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/UserDefaults.h"
+#include "platform/desktop/SettingsUserDefaults.h"
 #include "support/ProcessEvents.h"
 
 namespace velvane::platform {

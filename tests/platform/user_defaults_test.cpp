@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "platform/UserDefaults.h"
+#include "platform/desktop/SettingsUserDefaults.h"
+
+using namespace std::string_literals;
 
 namespace velvane::platform {
 namespace {
@@ -157,7 +160,8 @@ TEST(UserDefaults, HandEditedFileValuesReadByTheirText) {
 TEST(UserDefaults, AnUnreadableFileReadsAsEmptyAndIsKeptAside) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Velvane.conf");
-    const std::string garbage("\x00\xff\x13[General\ntemperatureUnit=fahrenheit\n[[[\x7f", 46);
+    // The literal's own length, with its leading NUL: a count written by hand read past its end.
+    const std::string garbage = "\x00\xff\x13[General\ntemperatureUnit=fahrenheit\n[[[\x7f"s;
     writeFile(path, garbage);
 
     testing::internal::CaptureStderr();
@@ -192,8 +196,8 @@ TEST(UserDefaults, StandardDomainLivesInTheXdgConfigFolder) {
     ASSERT_FALSE(configHome.isEmpty()) << "tests run with a private XDG_CONFIG_HOME";
     EXPECT_EQ(standardUserDefaultsPath().toStdString(),
               QDir(configHome).filePath("Velvane/Velvane.ini").toStdString());
-    auto& standard = standardUserDefaults();
-    EXPECT_EQ(&standard, &standardUserDefaults());
+    auto& standard = standardSettingsUserDefaults();
+    EXPECT_EQ(&standard, &standardSettingsUserDefaults());
     EXPECT_EQ(dynamic_cast<SettingsUserDefaults&>(standard).filePath().toStdString(),
               standardUserDefaultsPath().toStdString());
 }

@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/SystemServices.h"
 #include "platform/UserDefaults.h"
+#include "platform/desktop/SettingsUserDefaults.h"
 #include "preferences/PreferencesStore.h"
 
 namespace velvane {
@@ -302,6 +304,7 @@ TEST(PreferencesStore, AWriteOnTheMainThreadIsSeenByTheNextReadOnAnother) {
 }
 
 TEST(PreferencesStore, SharedIsOneStoreOverTheStandardDefaults) {
+    platform::useSystemServices({.standardUserDefaults = platform::standardSettingsUserDefaults});
     std::vector<std::thread> threads;
     std::vector<Store*> seen(8, nullptr);
     for (std::size_t i = 0; i < seen.size(); ++i) {

@@ -342,11 +342,11 @@ TEST(NotificationRules, FailedDeliveryPrintsOneLineAndCountsAsSent) {
     h.preferences.setStorageAlertEnabled(true);
     h.setBootVolume(5);
     h.passTimeBetweenTicks(afterGrace);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     judgeNow(h);
     h.passTimeBetweenTicks(1);
     h.fullTick();
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(printed,
               "Velvane: Failed to deliver notification - The name "
               "org.freedesktop.Notifications was not provided\n");

@@ -12,6 +12,7 @@
 
 #include "SamplerHarness.h"
 #include "platform/Machine.h"
+#include "platform/linux/LinuxMachine.h"
 #include "platform/ReadingInstant.h"
 #include "support/FixtureTree.h"
 
@@ -687,7 +688,8 @@ TEST(PerformanceSampler, EachTickReadsTheKernelFilesAfresh) {
     auto sampler = PerformanceSampler::make(
         {linux.machine(), h.clock, h.queue, h.mainQueue, h.preferences, h.notifications});
     const auto tick = [&] {
-        sampler->tick();
+        h.queue.async([&] { sampler->tick(); });
+        h.queue.drain();
         h.mainQueue.drain();
         return sampler->menuBarStats.value();
     };
@@ -748,6 +750,19 @@ TEST(PerformanceSampler, PublishedValuesAreWrittenOnlyOnTheMainThread) {
             EXPECT_TRUE(violations.empty());
         }
     }
+}
+
+// A tick works on state that only the sampler's queue may touch: one run from anywhere else is
+// reported.
+TEST(PerformanceSampler, TickOffItsQueueIsReported) {
+    SamplerHarness h;
+    std::vector<std::string> violations;
+    auto previous = platform::setMainThreadViolationHandler(
+        [&](const char* what) { violations.emplace_back(what); });
+    h.setVisible(true);  // a tick on the queue
+    h.sampler->tick();   // and one beside it
+    platform::setMainThreadViolationHandler(previous);
+    EXPECT_EQ(violations, (std::vector<std::string>{"the sampler's tick"}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "platform/Dispatch.h"
+
 namespace velvane::platform {
 
 void Application::becomeActive(bool wasActive) {
@@ -47,7 +49,10 @@ void QtApplication::terminate() { QCoreApplication::quit(); }
 int QtApplication::run() {
     QMetaObject::invokeMethod(
         this, [this] { if (delegate()) delegate()->applicationDidFinishLaunching(); }, Qt::QueuedConnection);
-    return QCoreApplication::exec();
+    const int code = QCoreApplication::exec();
+    if (delegate()) delegate()->applicationWillTerminate();
+    MainQueue::shared().close();
+    return code;
 }
 
 }  // namespace velvane::platform

@@ -12,6 +12,9 @@ public:
     virtual void applicationDidFinishLaunching() {}
     // The application has become the active one (each time it does).
     virtual void applicationDidBecomeActive() {}
+    // The run loop has ended and the application is about to end: the last chance to stop work
+    // on other threads. No main-queue block runs after it.
+    virtual void applicationWillTerminate() {}
 };
 
 // How the application appears on the desktop.
@@ -88,7 +91,8 @@ public:
     void terminate() override;
 
     // Queues the delegate's launch call for the first turn of the run loop, then runs the loop
-    // until terminate(); returns the process's exit code.
+    // until terminate(), tells the delegate the application will end and closes the main queue;
+    // returns the process's exit code.
     int run();
 
 private:

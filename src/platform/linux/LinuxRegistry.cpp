@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/Vocabulary.h"
+
 namespace velvane::platform {
 
 using namespace system_files;
@@ -107,26 +109,26 @@ RegistryDictionary smartBatteryProperties(const Root& root, const PowerSupply& b
     const auto design = charges.milliampHours("full_design");
     const auto full = charges.milliampHours("full");
     const auto now = charges.milliampHours("now");
-    if (design) properties.emplace("DesignCapacity", *design);
-    if (full) properties.emplace("AppleRawMaxCapacity", *full);
-    if (now) properties.emplace("AppleRawCurrentCapacity", *now);
+    if (design) properties.emplace(registry_key::designCapacity, *design);
+    if (full) properties.emplace(registry_key::rawMaxCapacity, *full);
+    if (now) properties.emplace(registry_key::rawCurrentCapacity, *now);
 
     if (auto percent = battery.number("capacity"); percent && *percent >= 0 && *percent <= 100) {
-        properties.emplace("CurrentCapacity", *percent);
-        properties.emplace("MaxCapacity", std::int64_t{100});
+        properties.emplace(registry_key::currentCapacity, *percent);
+        properties.emplace(registry_key::maxCapacity, std::int64_t{100});
     } else if (full && now) {
-        properties.emplace("CurrentCapacity", *now);
-        properties.emplace("MaxCapacity", *full);
+        properties.emplace(registry_key::currentCapacity, *now);
+        properties.emplace(registry_key::maxCapacity, *full);
     }
 
     if (auto cycles = battery.number("cycle_count"); cycles && *cycles >= 0) {
-        properties.emplace("CycleCount", *cycles);
+        properties.emplace(registry_key::cycleCount, *cycles);
     }
     if (auto tenths = battery.number("temp"); tenths && *tenths > -2732 && *tenths < 10000) {
-        properties.emplace("Temperature", *tenths * 10);
+        properties.emplace(registry_key::temperature, *tenths * 10);
     }
-    properties.emplace("ExternalConnected", externalPowerConnected(root, battery));
-    properties.emplace("IsCharging", battery.text("status") == "Charging");
+    properties.emplace(registry_key::externalConnected, externalPowerConnected(root, battery));
+    properties.emplace(registry_key::isCharging, battery.text("status") == "Charging");
     return properties;
 }
 
@@ -177,15 +179,15 @@ RegistryDictionary powerSourceDescription(const PowerSupply& battery) {
         const auto limit = battery.number("charge_control_end_threshold");
         isCharged = capacity && limit && *capacity >= *limit;
     }
-    description.emplace("Is Charged", isCharged);
-    description.emplace("Time to Empty", status == "Discharging"
+    description.emplace(power_source_key::isCharged, isCharged);
+    description.emplace(power_source_key::timeToEmpty, status == "Discharging"
                                              ? minutesToGo(battery, "time_to_empty_now", false)
                                              : std::int64_t{-1});
-    description.emplace("Time to Full Charge", status == "Charging"
+    description.emplace(power_source_key::timeToFullCharge, status == "Charging"
                                                    ? minutesToGo(battery, "time_to_full_now", true)
                                                    : std::int64_t{-1});
     if (auto health = battery.text("health"); health && healthNeedsService(*health)) {
-        description.emplace("BatteryHealthCondition", *health);
+        description.emplace(power_source_key::batteryHealthCondition, *health);
     }
     return description;
 }
@@ -196,9 +198,9 @@ LinuxRegistry::LinuxRegistry(std::string root) : root_(std::move(root)) {}
 
 std::optional<std::vector<RegistryDictionary>> LinuxRegistry::matchingServices(
     std::string_view className) const {
-    if (className == "IOBlockStorageDriver") return blockStorageDrivers();
-    if (className == "IOAccelerator") return accelerators();
-    if (className == "AppleSmartBattery") return smartBatteries();
+    if (className == registry_class::blockStorageDriver) return blockStorageDrivers();
+    if (className == registry_class::accelerator) return accelerators();
+    if (className == registry_class::smartBattery) return smartBatteries();
     return std::vector<RegistryDictionary>{};
 }
 
@@ -225,13 +227,13 @@ std::optional<std::vector<RegistryDictionary>> LinuxRegistry::blockStorageDriver
             continue;
         }
         RegistryDictionary statistics;
-        for (auto [index, key] : {std::pair{5, "Bytes (Read)"}, std::pair{9, "Bytes (Write)"}}) {
+        for (auto [index, key] : {std::pair{5, registry_key::bytesRead}, std::pair{9, registry_key::bytesWritten}}) {
             const auto sectors = parseUnsigned(fields[static_cast<std::size_t>(index)]);
             if (sectors && *sectors <= std::numeric_limits<std::int64_t>::max() / bytesPerSector) {
                 statistics.emplace(key, static_cast<std::int64_t>(*sectors) * bytesPerSector);
             }
         }
-        drivers.push_back({{"Statistics", std::move(statistics)}});
+        drivers.push_back({{std::string(registry_key::statistics), std::move(statistics)}});
     }
     return drivers;
 }
@@ -242,8 +244,8 @@ std::vector<RegistryDictionary> LinuxRegistry::accelerators() const {
         RegistryDictionary properties;
         const auto busy = readInteger(root_("/sys/class/drm/" + card + "/device/gpu_busy_percent"));
         if (busy && *busy >= 0 && *busy <= 100) {
-            properties.emplace("PerformanceStatistics",
-                               RegistryDictionary{{"Device Utilization %", *busy}});
+            properties.emplace(registry_key::performanceStatistics,
+                               RegistryDictionary{{std::string(registry_key::deviceUtilization), *busy}});
         }
         cards.push_back(std::move(properties));
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/linux/CPUTopology.h"
+#include "platform/Vocabulary.h"
 #include "platform/linux/MemInfo.h"
 
 namespace velvane::platform {
@@ -39,25 +40,25 @@ LinuxSysctl::LinuxSysctl(std::string root, std::string machineArchitecture)
     : root_(std::move(root)), machineArchitecture_(std::move(machineArchitecture)) {}
 
 std::optional<std::int64_t> LinuxSysctl::integer(std::string_view name) const {
-    if (name == "hw.logicalcpu") return logicalCPUs();
-    if (name == "hw.perflevel0.logicalcpu") return perfLevelCount(0, false);
-    if (name == "hw.perflevel1.logicalcpu") return perfLevelCount(1, false);
-    if (name == "hw.perflevel0.physicalcpu") return perfLevelCount(0, true);
-    if (name == "hw.perflevel1.physicalcpu") return perfLevelCount(1, true);
-    if (name == "hw.optional.arm64") {
+    if (name == sysctl_name::logicalCPUs) return logicalCPUs();
+    if (name == sysctl_name::performanceLogicalCPUs) return perfLevelCount(0, false);
+    if (name == sysctl_name::efficiencyLogicalCPUs) return perfLevelCount(1, false);
+    if (name == sysctl_name::performancePhysicalCPUs) return perfLevelCount(0, true);
+    if (name == sysctl_name::efficiencyPhysicalCPUs) return perfLevelCount(1, true);
+    if (name == sysctl_name::arm64) {
         if (machineArchitecture_ == "aarch64" || machineArchitecture_ == "arm64") return 1;
         return std::nullopt;
     }
-    if (name == "kern.memorystatus_vm_pressure_level") return memoryPressureLevel();
+    if (name == sysctl_name::memoryPressureLevel) return memoryPressureLevel();
     return std::nullopt;
 }
 
 std::optional<std::string> LinuxSysctl::string(std::string_view name) const {
-    if (name == "hw.model") {
+    if (name == sysctl_name::model) {
         if (auto product = readText(root_("/sys/class/dmi/id/product_name"))) return product;
         return deviceTreeModel();
     }
-    if (name == "machdep.cpu.brand_string") {
+    if (name == sysctl_name::cpuBrandString) {
         if (auto cpuinfo = readFile(root_("/proc/cpuinfo"))) {
             for (auto line : splitLines(*cpuinfo)) {
                 const auto colon = line.find(':');

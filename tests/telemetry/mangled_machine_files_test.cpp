@@ -2,6 +2,7 @@
 // or a hostile tree can present it, read through all the readers: nothing may crash or throw,
 // and every figure stays in its range.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +10,10 @@
 #include <functional>
 #include <random>
 
+#include "platform/linux/LinuxMachine.h"
 #include "platform/linux/SystemFiles.h"
 #include "support/FixtureTree.h"
+#include "support/MachineReadings.h"
 #include "telemetry/SamplerReaders.h"
 
 namespace velvane {
@@ -65,43 +68,8 @@ const std::vector<Mangling>& manglings() {
     return all;
 }
 
-// Reads everything twice (so that the delta readers compute) and checks the ranges.
 void readEverything(const std::string& root, const std::string& what) {
-    platform::ManualClock clock;
-    const platform::LinuxMachine machine(root, clock);
-    SamplerReaders readers(machine.machine());
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(what);
-        const double cpu = readers.sampleCPUUsage();
-        EXPECT_TRUE(cpu >= 0 && cpu <= 100) << cpu;
-        const auto memory = readers.sampleMemory();
-        for (double figure : {memory.total, memory.used, memory.wired, memory.compressed, memory.app, memory.swapUsed}) {
-            EXPECT_TRUE(std::isfinite(figure) && figure >= 0) << figure;
-        }
-        readers.readMemoryPressure();
-        readers.readThermalLevel();
-        const auto perCore = readers.samplePerCoreUsage();
-        for (const auto* loads : {&perCore.performance, &perCore.efficiency}) {
-            for (double load : *loads) EXPECT_TRUE(load >= 0 && load <= 100) << load;
-        }
-        EXPECT_TRUE(perCore.idlePercent >= 0 && perCore.idlePercent <= 100);
-        const auto files = readers.sampleCachedFilesAndSwap();
-        EXPECT_TRUE(std::isfinite(files.cachedFilesGB) && files.swapInMBps >= 0 && files.swapOutMBps >= 0);
-        const auto disk = readers.sampleDiskVelocity();
-        EXPECT_TRUE(disk.readMBps >= 0 && disk.writeMBps >= 0);
-        const double gpu = readers.sampleGPUUsage();
-        EXPECT_TRUE(gpu >= 0 && gpu <= 100) << gpu;
-        for (const auto& volume : readers.scanVolumes()) EXPECT_GE(volume.usedGB, 0);
-        readers.cachedDeviceModel();
-        readers.cachedIsAppleSilicon();
-        readers.uptime();
-        readers.refreshBattery();
-        EXPECT_FALSE(readers.cachedBattery().timeRemaining.empty());
-        machine.machine().processInfo.isLowPowerModeEnabled();
-        machine.machine().sysctl.integer("hw.perflevel0.physicalcpu");
-        machine.machine().sysctl.string("machdep.cpu.brand_string");
-        clock.advance(1);
-    }
+    EXPECT_THAT(test::readingsOutOfRange(root), testing::IsEmpty()) << what;
 }
 
 std::vector<std::string> regularFiles(const std::string& root) {

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "platform/SystemServices.h"
+#include "platform/linux/LinuxMachine.h"
 #include "platform/linux/LinuxSysctl.h"
 #include "support/Fixtures.h"
 #include "telemetry/CPUHardwareInfo.h"
@@ -68,6 +70,7 @@ TEST(CPUHardwareInfo, ReadsTheSettingsOnlyWhenConstructed) {
 }
 
 TEST(CPUHardwareInfo, SharedInstanceIsOneObjectForEveryThread) {
+    platform::useSystemServices({.machine = platform::linuxMachine});
     std::vector<const CPUHardwareInfo*> seen(8, nullptr);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {

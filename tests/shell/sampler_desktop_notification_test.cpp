@@ -1,5 +1,7 @@
 #include "telemetry/PerformanceSampler.h"
 
+#include "platform/desktop/FreedesktopNotificationCenter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,10 +13,10 @@
 #include <QTemporaryFile>
 #include <unistd.h>
 
-#include "SamplerHarness.h"
-#include "support/PrivateSessionBus.h"
+#include "telemetry/SamplerHarness.h"
+#include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
-#include "support/RecordingNotificationServer.h"
+#include "support/desktop/RecordingNotificationServer.h"
 
 // A rule of the sampler, ticking on its own worker thread, posts through the desktop notification
 // service on a private session bus, and the service receives the title and body.
@@ -22,19 +24,19 @@
 namespace velvane {
 namespace {
 
-// Sends this process's standard output to a file for as long as it lives, and reads what has
+// Sends this process's standard error to a file for as long as it lives, and reads what has
 // arrived so far, so a test can wait for a line printed from another thread.
-class StandardOutputCapture {
+class StandardErrorCapture {
 public:
-    StandardOutputCapture() {
+    StandardErrorCapture() {
         file_.open();
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        dup2(file_.handle(), STDOUT_FILENO);
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        dup2(file_.handle(), STDERR_FILENO);
     }
-    ~StandardOutputCapture() {
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
+    ~StandardErrorCapture() {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
         close(saved_);
     }
     std::string text() const {
@@ -99,7 +101,7 @@ TEST_F(SamplerOnASessionBus, LowStorageWarningReachesTheNotificationService) {
 
 TEST_F(SamplerOnASessionBus, RefusedNotificationPrintsTheFailureLine) {
     server->refuseWith("org.freedesktop.Notifications.Error.Busy", "The desk is busy");
-    StandardOutputCapture output;
+    StandardErrorCapture output;
     h.passTimeBetweenTicks(60);
     fullTick();
     h.passTimeBetweenTicks(1);

@@ -1,4 +1,4 @@
-#include "support/PrivateSessionBus.h"
+#include "support/desktop/PrivateSessionBus.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "support/RecordingNotificationServer.h"
+#include "support/desktop/RecordingNotificationServer.h"
 
 #include "support/ProcessEvents.h"
 

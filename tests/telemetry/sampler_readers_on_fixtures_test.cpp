@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/linux/LinuxMachine.h"
 #include "platform/linux/LinuxSysctl.h"
 #include "platform/linux/SystemFiles.h"
 #include "support/FixtureTree.h"

@@ -1,4 +1,4 @@
-#include "platform/Machine.h"
+#include "platform/linux/LinuxMachine.h"
 
 #include "platform/linux/LinuxHostStatistics.h"
 #include "platform/linux/LinuxMountedVolumes.h"

@@ -1,0 +1,23 @@
+#pragma once
+// What the dashboard's host gives its views through the environment, with the defaults of the
+// running program: the shared preferences, the system's Low Power Mode and the application's end.
+
+#include <functional>
+
+#include "preferences/PreferencesStore.h"
+#include "ui/Environment.h"
+
+namespace velvane::dashboard {
+
+// The preferences the dashboard reads; absent: the shared store.
+inline const ui::Key<PreferencesStore*> preferencesKey{nullptr, "preferences"};
+// Whether Low Power Mode is on, asked when the status sentence needs it; absent: this machine's.
+inline const ui::Key<std::function<bool()>> lowPowerModeKey{{}, "lowPowerMode"};
+// Asks the application to end; absent: Qt's application quits its event loop.
+inline const ui::Key<std::function<void()>> terminateApplicationKey{{}, "terminateApplication"};
+
+PreferencesStore& preferencesIn(const ui::Environment& environment);
+std::function<bool()> lowPowerModeIn(const ui::Environment& environment);
+std::function<void()> terminateApplicationIn(const ui::Environment& environment);
+
+}  // namespace velvane::dashboard
