@@ -72,10 +72,11 @@ private:
     const ui::TextMeasurer* measurer_;
     platform::AnyCancellable modelChanges_;
     mutable Recent<Picture, 16> pictures_;
-    // The width each pair of texts needs, at the height it was laid out for. Widths take next to
-    // nothing, so many are kept: a busy machine moves through hundreds of pairs. Forgotten all at
-    // once when there are too many.
-    static constexpr std::size_t keptWidths = 512;
+    // The width each pair of texts needs, at the height it was laid out for. The values are drawn
+    // with monospaced digits, so texts that differ only in their digits are as wide as each other:
+    // a width is kept for each pair of text shapes ("00%" beside "0.0G"), of which there are a
+    // handful. Forgotten all at once should there ever be too many.
+    static constexpr std::size_t keptWidths = 64;
     mutable double widthsHeight_ = 0;
     mutable std::unordered_map<QString, double> widths_;
 };
