@@ -53,7 +53,8 @@ double PassthroughHostingView::fittingWidth() const {
     }
     auto [known, isNew] = widths_.try_emplace(shapes, 0);
     if (isNew) {
-        const ui::RenderTree ideal = ui::layout(rootView_, {std::nullopt, height}, layoutOptions(measurer_, colorScheme()));
+        const ui::RenderTree ideal =
+            ui::layout(rootView_, {std::nullopt, height}, layoutOptions(measurer_, colorScheme()));
         known->second = ideal.root().frame.width();
     }
     return known->second;

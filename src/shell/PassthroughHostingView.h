@@ -12,8 +12,8 @@
 namespace velvane {
 
 // Hosts the figures view over the status button. It draws the figures and nothing else (no
-// background) in the label colours of the bar's appearance, follows the model, and never takes a mouse event: every press on it is a press on
-// the button beneath.
+// background) in the label colours of the bar's appearance, follows the model, and never takes a mouse event: every
+// press on it is a press on the button beneath.
 class PassthroughHostingView final : public platform::DesktopView {
 public:
     // `measurer`: how texts are measured; absent, with the desktop's fonts.

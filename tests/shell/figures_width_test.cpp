@@ -128,14 +128,14 @@ TEST(FiguresWidthOfTextsTest, TextsThatDifferOnlyInTheirDigitsAreAsWide) {
         return view.fittingWidth();
     };
     struct Case {
-        double cpu, used;   // shown first
-        double otherCPU, otherUsed;   // then: the same shapes with other digits
+        double cpu, used;            // shown first
+        double otherCPU, otherUsed;  // then: the same shapes with other digits
     };
     const Case cases[] = {
-        {11, 1.1, 88, 8.8},     // "11%" "1.1G", then "88%" "8.8G"
-        {10, 11, 47, 63},       // whole gigabytes
-        {100, 1024, 100, 2048}, // "100%" "1.0T", then "2.0T"
-        {1, 9.96, 7, 9.96},     // "10.0G"
+        {11, 1.1, 88, 8.8},      // "11%" "1.1G", then "88%" "8.8G"
+        {10, 11, 47, 63},        // whole gigabytes
+        {100, 1024, 100, 2048},  // "100%" "1.0T", then "2.0T"
+        {1, 9.96, 7, 9.96},      // "10.0G"
     };
     for (const Case& c : cases) {
         MenuBarStatsModel model, fresh;
