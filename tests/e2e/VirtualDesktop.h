@@ -17,12 +17,33 @@ struct xcb_connection_t;
 
 namespace velvane::test {
 
-// A desktop of the test's own: an X server on a free display (Xvfb), optionally a tray host
-// (trayer, an XEmbed system tray along the top edge), looked at and photographed over the X
-// protocol. Everything it starts stops when it goes. `failure()` says why it could not start.
+// The panel that holds the tray on a virtual desktop, along the top edge.
+struct PanelSetup {
+    enum Kind {
+        // trayer: an XEmbed tray that gives icons the width they ask for.
+        trayer,
+        // Xfce's panel with its tray (StatusNotifierItem host and watcher on `busAddress`, and an
+        // XEmbed tray) and a clock to the tray's right.
+        xfce,
+        // tint2 with its tray (XEmbed, square slots) and a clock; it publishes no tray colours.
+        tint2,
+    };
+    Kind kind = trayer;
+    // A dark panel; else the panel's light style. trayer: `trayerTint` decides.
+    bool dark = false;
+    // trayer's background colour ("0x202020"); empty: trayer's own.
+    QString trayerTint;
+    // The session bus the panel uses (Xfce's panel needs one).
+    QString busAddress;
+};
+
+// A desktop of the test's own: an X server on a free display (Xvfb), optionally a panel with a
+// tray, looked at and photographed over the X protocol. Everything it starts stops when it goes.
+// `failure()` says why it could not start.
 class VirtualDesktop {
 public:
     explicit VirtualDesktop(bool withTray);
+    explicit VirtualDesktop(PanelSetup panel);
     ~VirtualDesktop();
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
@@ -49,13 +70,28 @@ public:
 
     // Starts the tray host on a desktop made without one; returns whether it took the tray.
     bool startTrayNow() { return startTray(); }
+    // Ends the panel and starts it again, as a user restarting it would; returns whether the new
+    // one took the tray.
+    bool restartTray();
+    // Switches the panel between its dark and light style, while it runs where it can (Xfce),
+    // else by a restart.
+    bool setDarkPanel(bool dark);
+    const PanelSetup& panel() const { return panel_; }
+    // The screen's size.
+    QSize screenSize() const;
 
 private:
     bool startServer();
     bool startTray();
+    bool startXfce();
+    bool startTint2();
+    bool waitForTray(QProcess& process, const char* name);
     bool selectionOwned(const char* selection) const;
 
+    PanelSetup panel_;
+    QTemporaryDir panelHome_;
     QProcess server_;
+    QProcess settings_;
     QProcess tray_;
     QString display_;
     xcb_connection_t* connection_ = nullptr;
@@ -70,8 +106,16 @@ public:
     VelvaneProcess(const VelvaneProcess&) = delete;
     VelvaneProcess& operator=(const VelvaneProcess&) = delete;
 
-    // Starts the program; an absent display leaves DISPLAY unset.
-    void start(const std::optional<QString>& display, const QString& busAddress);
+    // Starts the program; an absent display leaves DISPLAY unset. `extra` variables are set last.
+    void start(const std::optional<QString>& display, const QString& busAddress,
+               const QProcessEnvironment& extra = {});
+    // Makes the next start use `other`'s configuration and runtime folders: the same user's
+    // session, as a second start from the same desktop would be.
+    void shareFoldersWith(const VelvaneProcess& other) { home_ = other.home_; }
+    // Sends the running program a signal (SIGTERM, ...).
+    void signal(int number) const;
+    // The path of `name` in the program's configuration folder (the settings are Velvane.ini).
+    QString configFile(const QString& name) const;
     // Waits for the program to end by itself; returns whether it did within `limit`.
     bool waitForExit(std::chrono::milliseconds limit);
     bool isRunning() const { return process_.state() == QProcess::Running; }
@@ -84,7 +128,7 @@ public:
     void writeSettings(const QString& iniText) const;
 
 private:
-    QTemporaryDir home_;
+    std::shared_ptr<QTemporaryDir> home_ = std::make_shared<QTemporaryDir>();
     QProcess process_;
     QString standardError_;
 };

@@ -21,8 +21,17 @@ void StatusItem::setLength(double length) {
     scheduleDisplay();
 }
 
+double StatusItem::wantedLength() const { return length_ == squareLength ? thickness_ : std::max(length_, 0.0); }
+
 double StatusItem::resolvedLength() const {
-    return length_ == squareLength ? thickness_ : std::max(length_, 0.0);
+    return grantedLength_ ? std::min(wantedLength(), std::max(*grantedLength_, 0.0)) : wantedLength();
+}
+
+void StatusItem::setGrantedLength(std::optional<double> length) {
+    if (length == grantedLength_) return;
+    grantedLength_ = length;
+    layoutButton();
+    scheduleDisplay();
 }
 
 void StatusItem::setThickness(double thickness) {
