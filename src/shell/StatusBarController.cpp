@@ -36,6 +36,9 @@ void StatusBarController::initialise() {
     configureStatusButton();
     applyMenuBarMode(prefs_.menuBarIconMode(), true);
     statusItem_->setMenu(nullptr);
+    environment_.mainQueue.async([weakSelf] {
+        if (auto self = weakSelf.lock()) self->showWelcomeIfNeeded();
+    });
 
     environment_.notificationCenter.requestAuthorization(
         platform::AuthorizationOptions{.alert = true, .sound = true},
@@ -193,6 +196,16 @@ void StatusBarController::reopenPopoverAfterModeChange(bool settingsWasClosed) {
 
 void StatusBarController::statusItemClicked() {
     if (!statusItem_->button()) return;
+    if (!prefs_.userDefaults().boolForKey(hasSeenWelcomeKey).value_or(false)) {
+        // A desktop that hands this press on although the welcome shows: the press closes it
+        // and the close, told on a later turn, ends it.
+        if (welcomeController_ && welcomeController_->popover().isShown()) {
+            welcomeController_->popover().performClose();
+        } else {
+            showWelcomeIfNeeded();
+        }
+        return;
+    }
     platform::Popover& dashboard = mainPopover();
     if (isPinned_ && dashboard.isShown()) return;
     if (!dashboard.isShown()) {
@@ -204,6 +217,53 @@ void StatusBarController::statusItemClicked() {
         dashboard.performClose();
     }
 }
+
+void StatusBarController::showWelcomeIfNeeded() {
+    if (welcomeController_) return;
+    if (prefs_.userDefaults().boolForKey(hasSeenWelcomeKey).value_or(false)) return;
+    platform::StatusBarButton* button = statusItem_->button();
+    if (!button) return;
+    const std::weak_ptr<StatusBarController> weakSelf = weak_from_this();
+    welcomeController_ = std::make_unique<WelcomePopoverController>(
+        environment_.desktop.popovers, hostedServices(),
+        [weakSelf, button] {
+            if (auto self = weakSelf.lock()) self->handleWelcomeContinue(*button);
+        },
+        [weakSelf] {
+            if (auto self = weakSelf.lock()) self->handleWelcomeDismiss();
+        });
+    environment_.desktop.application.activateIgnoringOtherApps(true);
+    platform::Popover& welcome = welcomeController_->popover();
+    showUnderButton(welcome);
+    // Inside the screen at once: an item at the screen's edge must not hang the welcome off it.
+    clampPopoverToScreen(welcome);
+    makeKey(welcome);
+}
+
+void StatusBarController::handleWelcomeContinue(platform::StatusBarButton& button) {
+    prefs_.userDefaults().setBool(hasSeenWelcomeKey, true);
+    if (welcomeController_) {
+        welcomeController_->popover().performClose();
+        // This runs inside the welcome's own button, whose view the controller owns: it is
+        // released on a later turn, once the press has been handled.
+        environment_.mainQueue.async([ended = std::shared_ptr<WelcomePopoverController>(std::move(welcomeController_))] {});
+    }
+    // Keeps the controller until the dashboard has opened.
+    environment_.mainQueue.asyncAfter(dashboardAfterWelcomeDelay, [self = shared_from_this(), &button] {
+        self->openMainPopoverAfterWelcome(button);
+    });
+}
+
+void StatusBarController::openMainPopoverAfterWelcome(platform::StatusBarButton& button) {
+    environment_.desktop.application.activateIgnoringOtherApps(true);
+    platform::Popover& dashboard = mainPopover();
+    dashboard.setBehavior(platform::PopoverBehavior::transient);
+    dashboard.showRelativeTo(button.bounds(), button);
+    makeKey(dashboard);
+    clampOnNextTurn(&StatusBarController::mainPopover);
+}
+
+void StatusBarController::handleWelcomeDismiss() { welcomeController_.reset(); }
 
 void StatusBarController::togglePin() {
     isPinned_ = !isPinned_;
@@ -318,6 +378,7 @@ ui::AnyMap StatusBarController::hostedServices() const {
     services.set(loginItemServiceKey, &environment_.loginItem);
     services.set(notificationCenterKey, &environment_.notificationCenter);
     services.set(dashboard::preferencesKey, &prefs_);
+    services.set(ui::imageCatalogKey, &environment_.desktop.images);
     if (environment_.isLowPowerModeEnabled) services.set(dashboard::lowPowerModeKey, environment_.isLowPowerModeEnabled);
     platform::Application& application = environment_.desktop.application;
     services.set(dashboard::terminateApplicationKey, std::function<void()>([&application] { application.terminate(); }));

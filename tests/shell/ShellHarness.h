@@ -13,6 +13,8 @@ namespace velvane::test {
 // the test publishes.
 struct ShellHarness {
     ShellHarness() {
+        // A user the welcome has greeted already; the welcome's own tests clear the flag.
+        defaults.setBool(StatusBarController::hasSeenWelcomeKey, true);
         desktop.images.add(StatusBarController::normalIconName, Qt::green);
         desktop.images.add(StatusBarController::criticalIconName, Qt::red);
         sampler = PerformanceSampler::make({machine.machine(), machine.clock, samplerQueue, mainQueue, prefs,
