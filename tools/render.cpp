@@ -52,14 +52,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The dashboard's preferences and notifications stay in memory: drawing it touches nothing of the user's.
-    platform::useSystemServices({.machine = platform::linuxMachine, .standardUserDefaults = [] () -> platform::UserDefaults& {
-                                     static platform::InMemoryUserDefaults defaults;
-                                     return defaults;
-                                 },
-                                 .notificationCenter = [] () -> platform::NotificationCenter& {
-                                     static platform::InMemoryNotificationCenter center;
-                                     return center;
-                                 }});
+    platform::useSystemServices(platform::machineWithServicesInMemory(platform::linuxMachine));
 
     QString file;
     bool dark = false;

@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 #include "platform/desktop/DesktopSession.h"
 #include "platform/desktop/XdgAutostartLoginItem.h"
+#include "platform/desktop/SessionLifetime.h"
 #include "platform/desktop/FreedesktopNotificationCenter.h"
 #include "platform/desktop/SettingsUserDefaults.h"
 #include "platform/linux/LinuxMachine.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 
 #include <chrono>
+#include <optional>
+#include <cstdlib>
 #include <string>
 
 namespace velvane {
@@ -23,16 +26,34 @@ int VelvaneApp::main(int argc, char** argv) {
     platform::useSystemServices({.machine = platform::linuxMachine,
                                  .standardUserDefaults = platform::standardSettingsUserDefaults,
                                  .notificationCenter = platform::sessionBusNotificationCenter});
+    platform::preferX11Platform();
     if (const auto reason = platform::desktopUnavailableReason()) {
         platform::consoleLine("Velvane: " + *reason);
         return 1;
     }
+    const char* display = std::getenv("DISPLAY");
+    const platform::SessionLock sessionLock(display ? display : "");
+    if (sessionLock.isHeldElsewhere()) {
+        platform::consoleLine("Velvane is already running");
+        return 0;
+    }
+    auto platformStart = std::make_optional<platform::PlatformStartGuard>();
     QApplication application(argc, argv);
+    platformStart.reset();
+    // Set once the application object is there; until then a signal ends the tray wait (quit()
+    // acts only inside the main loop, exit() on the wait's loop too).
+    platform::Application* running = nullptr;
+    const platform::TerminationSignals terminationSignals([&running] {
+        if (running) running->terminate();
+        else QCoreApplication::exit(0);
+    });
     QApplication::setApplicationName(QStringLiteral("Velvane"));
     QApplication::setDesktopFileName(QStringLiteral("velvane"));
     QApplication::setWindowIcon(resources::applicationIcon());
 
-    if (!platform::waitForStatusBar(std::chrono::seconds(trayWaitSeconds))) {
+    const bool trayRuns = platform::waitForStatusBar(std::chrono::seconds(trayWaitSeconds));
+    if (terminationSignals.received()) return 0;
+    if (!trayRuns) {
         platform::consoleLine("Velvane: no system tray appeared within " + std::to_string(trayWaitSeconds) +
                               " seconds; start a panel with a notification area (system tray), then "
                               "start Velvane again");
@@ -46,6 +67,7 @@ int VelvaneApp::main(int argc, char** argv) {
     AppDelegate delegate(desktop.application, platform::MainQueue::shared(),
                          [&desktop, &loginItem] { return StatusBarController::make(desktop.desktop(), loginItem); });
     desktop.application.setDelegate(&delegate);
+    running = &desktop.application;
     return desktop.application.run();
 }
 

@@ -7,22 +7,23 @@
 namespace velvane::platform {
 
 // Processor ticks of the whole machine since boot, in the kernel's clock ticks. The counters are
-// 32 bits wide and wrap, as the callers expect of them.
+// as wide as the kernel's, so that they never wrap: a counter that goes backwards is one that was
+// reset, and its callers count no change for it.
 struct CPULoadInfo {
-    std::uint32_t user = 0;
-    std::uint32_t system = 0;
-    std::uint32_t idle = 0;
-    std::uint32_t nice = 0;
+    std::uint64_t user = 0;
+    std::uint64_t system = 0;
+    std::uint64_t idle = 0;
+    std::uint64_t nice = 0;
 
     bool operator==(const CPULoadInfo&) const = default;
 };
 
-// Ticks of every CPU: four signed 32-bit counters per CPU (user, system, idle, nice), the
+// Ticks of every CPU: four counters per CPU (user, system, idle, nice), as wide as the kernel's, the
 // efficiency CPUs first, then the performance CPUs, in an order that stays the same for the life
 // of the process.
 struct ProcessorLoadInfo {
     std::uint32_t cpuCount = 0;
-    std::vector<std::int32_t> ticks;
+    std::vector<std::uint64_t> ticks;
 };
 
 // Virtual-memory figures in pages (of `kernelPageSize()` bytes), and the swap traffic in pages

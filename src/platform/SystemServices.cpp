@@ -33,6 +33,18 @@ void useSystemServices(const SystemServices& services) {
     chosen = services;
 }
 
+SystemServices machineWithServicesInMemory(const Machine& (*machine)()) {
+    return {.machine = machine,
+            .standardUserDefaults = []() -> UserDefaults& {
+                static InMemoryUserDefaults defaults;
+                return defaults;
+            },
+            .notificationCenter = []() -> NotificationCenter& {
+                static InMemoryNotificationCenter center;
+                return center;
+            }};
+}
+
 const Machine& thisMachine() { return pick(&SystemServices::machine, "the machine"); }
 
 UserDefaults& standardUserDefaults() {

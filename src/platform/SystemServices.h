@@ -20,6 +20,10 @@ struct SystemServices {
 // Safe from any thread; services already made stay what they are.
 void useSystemServices(const SystemServices& services);
 
+// The given machine with the standard user defaults and the notification centre in memory, for
+// tools, benchmarks and tests that read the real machine but must touch nothing of the user's.
+SystemServices machineWithServicesInMemory(const Machine& (*machine)());
+
 // The machine this process runs on.
 const Machine& thisMachine();
 // The program's one standard user-defaults domain.

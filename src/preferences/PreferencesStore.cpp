@@ -2,6 +2,8 @@
 
 #include "platform/SystemServices.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -21,6 +23,13 @@ Enum readEnum(const platform::UserDefaults& defaults, std::string_view key, Enum
               std::optional<Enum> (*fromRaw)(std::string_view)) {
     const std::optional<std::string> stored = defaults.stringForKey(key);
     return stored ? fromRaw(*stored).value_or(fallback) : fallback;
+}
+
+double readThreshold(const platform::UserDefaults& defaults, std::string_view key, double fallback,
+                     PreferencesStore::ThresholdRange range) {
+    const double stored = defaults.doubleForKey(key).value_or(fallback);
+    if (std::isnan(stored)) return fallback;
+    return std::clamp(stored, range.lowest, range.highest);
 }
 
 }  // namespace
@@ -97,7 +106,7 @@ void PreferencesStore::setStorageAlertEnabled(bool enabled) {
 }
 
 double PreferencesStore::storageAlertThresholdGB() const {
-    return defaults_.doubleForKey(storageAlertThresholdGBKey).value_or(20);
+    return readThreshold(defaults_, storageAlertThresholdGBKey, 20, storageAlertThresholdRangeGB);
 }
 void PreferencesStore::setStorageAlertThresholdGB(double gigabytes) {
     defaults_.setDouble(storageAlertThresholdGBKey, gigabytes);
@@ -111,7 +120,7 @@ void PreferencesStore::setBatteryAlertEnabled(bool enabled) {
 }
 
 double PreferencesStore::batteryAlertThresholdPct() const {
-    return defaults_.doubleForKey(batteryAlertThresholdPctKey).value_or(15);
+    return readThreshold(defaults_, batteryAlertThresholdPctKey, 15, batteryAlertThresholdRangePct);
 }
 void PreferencesStore::setBatteryAlertThresholdPct(double percent) {
     defaults_.setDouble(batteryAlertThresholdPctKey, percent);

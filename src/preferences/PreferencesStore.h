@@ -74,6 +74,16 @@ public:
     bool storageAlertEnabled() const;
     void setStorageAlertEnabled(bool enabled);
 
+    // The ranges the settings form's steppers keep the thresholds in. A stored threshold outside
+    // its range (a hand-edited file) reads as the nearest bound, an infinite one as its bound, and
+    // one that is not a number as the default, so that no rule runs on a threshold the form could
+    // not have set.
+    struct ThresholdRange {
+        double lowest, highest, step;
+    };
+    static constexpr ThresholdRange storageAlertThresholdRangeGB{10, 200, 5};
+    static constexpr ThresholdRange batteryAlertThresholdRangePct{5, 50, 5};
+
     // Gigabytes of free space on the boot volume.
     double storageAlertThresholdGB() const;
     void setStorageAlertThresholdGB(double gigabytes);

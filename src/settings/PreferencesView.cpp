@@ -55,9 +55,10 @@ View pickerRow(const char* label, Binding<T> selection, std::vector<std::pair<QS
 }
 
 // The row of a notification switch with a threshold: the label, and the stepper while it is on.
-View thresholdRow(const char* label, bool isOn, Binding<double> threshold, StepperRange range, const char* unit) {
+View thresholdRow(const char* label, bool isOn, Binding<double> threshold, PreferencesStore::ThresholdRange range,
+                  const char* unit) {
     const View stepper = isOn ? Stepper(Text(PreferencesView::wholeNumberText(threshold.get()) + text(unit)),
-                                        threshold, range, 5)
+                                        threshold, {range.lowest, range.highest}, range.step)
                                     .font(Font::system(12, Weight::medium, FontDesign::monospaced))
                                     .frame({.width = 110, .alignment = Alignment::trailing})
                               : EmptyView();
@@ -137,14 +138,14 @@ View PreferencesView::lowStorageRow() const {
     return thresholdRow(texts.lowStorage, prefs.storageAlertEnabled(),
                         Binding<double>::of(prefs, &PreferencesStore::storageAlertThresholdGB,
                                             &PreferencesStore::setStorageAlertThresholdGB),
-                        {10, 200}, texts.gigabytes);
+                        PreferencesStore::storageAlertThresholdRangeGB, texts.gigabytes);
 }
 
 View PreferencesView::lowBatteryRow() const {
     return thresholdRow(texts.lowBattery, prefs.batteryAlertEnabled(),
                         Binding<double>::of(prefs, &PreferencesStore::batteryAlertThresholdPct,
                                             &PreferencesStore::setBatteryAlertThresholdPct),
-                        {5, 50}, texts.percent);
+                        PreferencesStore::batteryAlertThresholdRangePct, texts.percent);
 }
 
 void PreferencesView::setLaunchAtLogin(platform::LoginItemService* service, bool enabled) {

@@ -124,7 +124,8 @@ double SamplerReaders::sampleCPUUsage() {
     const auto idle = difference(reading->idle, lastCPUTicks_->idle);
     const auto nice = difference(reading->nice, lastCPUTicks_->nice);
     lastCPUTicks_ = reading;
-    const double busy = static_cast<double>(user + system + nice);
+    // Summed as reals: three 64-bit differences of a garbled reading could overflow.
+    const double busy = static_cast<double>(user) + static_cast<double>(system) + static_cast<double>(nice);
     const double all = busy + static_cast<double>(idle);
     return all > 0 ? busy / all * 100.0 : 0;
 }
@@ -184,7 +185,7 @@ SamplerReaders::PerCoreSample SamplerReaders::samplePerCoreUsage() {
     const int efficiencyCount = coreCounts().efficiency;
     PerCoreSample sample;
     double performanceSum = 0, efficiencySum = 0;
-    std::int64_t idleTotal = 0, allTotal = 0;
+    double idleTotal = 0, allTotal = 0;
     for (std::size_t cpu = 0; cpu < reading->cpuCount; ++cpu) {
         const std::size_t base = cpu * 4;
         if (base + 3 >= current.size() || base + 3 >= lastProcessorTicks_.size()) continue;
@@ -192,9 +193,9 @@ SamplerReaders::PerCoreSample SamplerReaders::samplePerCoreUsage() {
         const auto system = difference(current[base + 1], lastProcessorTicks_[base + 1]);
         const auto idle = difference(current[base + 2], lastProcessorTicks_[base + 2]);
         const auto nice = difference(current[base + 3], lastProcessorTicks_[base + 3]);
-        const auto busy = user + system + nice;
-        const auto all = busy + idle;
-        const double load = all > 0 ? static_cast<double>(busy) / static_cast<double>(all) * 100.0 : 0;
+        const double busy = static_cast<double>(user) + static_cast<double>(system) + static_cast<double>(nice);
+        const double all = busy + static_cast<double>(idle);
+        const double load = all > 0 ? busy / all * 100.0 : 0;
         if (static_cast<std::int64_t>(cpu) < efficiencyCount) {
             sample.efficiency.push_back(load);
             efficiencySum += load;
@@ -202,7 +203,7 @@ SamplerReaders::PerCoreSample SamplerReaders::samplePerCoreUsage() {
             sample.performance.push_back(load);
             performanceSum += load;
         }
-        idleTotal += idle;
+        idleTotal += static_cast<double>(idle);
         allTotal += all;
     }
     const auto mean = [](double sum, const std::vector<double>& loads) {
@@ -210,7 +211,7 @@ SamplerReaders::PerCoreSample SamplerReaders::samplePerCoreUsage() {
     };
     sample.performanceMean = mean(performanceSum, sample.performance);
     sample.efficiencyMean = mean(efficiencySum, sample.efficiency);
-    sample.idlePercent = allTotal > 0 ? static_cast<double>(idleTotal) / static_cast<double>(allTotal) * 100.0 : 0;
+    sample.idlePercent = allTotal > 0 ? idleTotal / allTotal * 100.0 : 0;
     lastProcessorTicks_ = current;
     return sample;
 }

@@ -155,7 +155,7 @@ private:
     platform::Machine machine_;
 
     std::optional<platform::CPULoadInfo> lastCPUTicks_;
-    std::vector<std::int32_t> lastProcessorTicks_;
+    std::vector<std::uint64_t> lastProcessorTicks_;
     std::uint64_t lastPageIns_ = 0;
     std::uint64_t lastPageOuts_ = 0;
     double lastMemorySampleTime_ = 0;

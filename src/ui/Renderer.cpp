@@ -308,13 +308,26 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
         cached = CachedShadow{hash, scale, std::move(layer), rect.topLeft() - node.frame.topLeft(), reach};
     }
     const QRgb rgb = shadow.color.rgb();
-    // A breathing glow's radius changes every frame, but its blur only when the box width does.
-    const int half = blurHalfWidth(shadow.radius * scale);
-    if (cached.blurred.isNull() || cached.half != half || cached.rgb != rgb) {
-        cached.blurred = cached.content.copy();
-        blurAlpha(cached.blurred, shadow.radius * scale, rgb);
-        cached.half = half;
+    if (cached.rgb != rgb) {
+        cached.blurredByHalfWidth.clear();
         cached.rgb = rgb;
+    }
+    // A wide blur is made from half the layer's pixels: at four pixels or more nothing shows the
+    // difference, and it costs a quarter. A breathing glow's radius changes every frame, but its
+    // blur only with the box width.
+    const double deviceRadius = shadow.radius * scale;
+    const bool halved = deviceRadius >= 4;
+    const double blurRadius = halved ? deviceRadius / 2 : deviceRadius;
+    const int half = blurHalfWidth(blurRadius);
+    QImage& blurred = cached.blurredByHalfWidth[halved ? -half : half];
+    if (blurred.isNull()) {
+        const QSize size = cached.content.size();
+        blurred = halved ? cached.content.scaled((size.width() + 1) / 2, (size.height() + 1) / 2, Qt::IgnoreAspectRatio,
+                                                 Qt::SmoothTransformation)
+                         : cached.content.copy();
+        blurAlpha(blurred, blurRadius, rgb);
+        // Back at the layer's pixels, so that drawing it stays a copy.
+        if (halved) blurred = blurred.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         ++shadowRenders_;
     }
     cached.used = true;
@@ -322,7 +335,7 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     painter.save();
     painter.setOpacity(painter.opacity() * shadow.color.alphaF());
     const QPointF origin = node.frame.topLeft() + cached.origin + shadow.offset;
-    drawLayer(painter, origin, cached.blurred, scale, true);
+    drawLayer(painter, origin, blurred, scale, true);
     painter.restore();
 }
 

@@ -8,6 +8,8 @@
 #include "ui/RenderTree.h"
 
 #include <QImage>
+
+#include <map>
 #include <QPainter>
 
 #include <unordered_map>
@@ -27,17 +29,19 @@ public:
     std::size_t shapeLayerRenders() const { return shapeRenders_; }
 
 private:
-    // A shadow keeps what its content draws, then that blurred and tinted: a shadow whose colour
-    // or radius breathes blurs again, but does not draw its content again.
+    // A shadow keeps what its content draws, then that blurred and tinted at each box width it
+    // has been drawn with: a glow that breathes between two radii blurs each width once, and
+    // draws its content again only when the content changes.
     struct CachedShadow {
         std::uint64_t contentHash = 0;
         double scale = 0;
         QImage content;     // what the node and its children draw, with room for the blur
         QPointF origin;     // the content layer's top-left corner, relative to the node's frame
         double reach = 0;   // the room left around the content
-        int half = -1;      // the box width the blurred layer was made with
         QRgb rgb = 0;
-        QImage blurred;     // the content's alpha blurred, in the shadow's colour at full opacity
+        // The content's alpha blurred with each box width, in the shadow's colour at full opacity
+        // (keyed negative for a blur made at half the pixels).
+        std::map<int, QImage> blurredByHalfWidth;
         bool used = false;
     };
     // Qt fills and strokes antialiased outlines far slower than it copies pixels, so such shapes

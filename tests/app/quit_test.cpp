@@ -34,24 +34,12 @@ int samplerThreads() {
     return count;
 }
 
-platform::UserDefaults& inMemoryDefaults() {
-    static platform::InMemoryUserDefaults defaults;
-    return defaults;
-}
-
-platform::NotificationCenter& inMemoryNotifications() {
-    static platform::InMemoryNotificationCenter center;
-    return center;
-}
-
 // The program's run from launch to Quit, with the real sampler ticking in full on its own thread
 // and handing its figures to the main queue, and a worker that keeps sending main-queue blocks
 // while the application ends. Returns the exit status the program would end with, after every
 // object of the run has been destroyed.
 int runUntilQuit() {
-    platform::useSystemServices({.machine = platform::linuxMachine,
-                                 .standardUserDefaults = inMemoryDefaults,
-                                 .notificationCenter = inMemoryNotifications});
+    platform::useSystemServices(platform::machineWithServicesInMemory(platform::linuxMachine));
     int status = 0;
     {
         platform::QtApplication application;

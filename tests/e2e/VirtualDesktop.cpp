@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <signal.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -276,18 +277,20 @@ VelvaneProcess::VelvaneProcess() {
 
 VelvaneProcess::~VelvaneProcess() { stop(process_); }
 
-void VelvaneProcess::start(const std::optional<QString>& display, const QString& busAddress) {
+void VelvaneProcess::start(const std::optional<QString>& display, const QString& busAddress,
+                           const QProcessEnvironment& extra) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     if (display) environment.insert(QStringLiteral("DISPLAY"), *display);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-    const QString runtime = home_.filePath(QStringLiteral("runtime"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->filePath(QStringLiteral("config")));
+    const QString runtime = home_->filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(extra);
     process_.setProcessEnvironment(environment);
     process_.start(QStringLiteral(VELVANE_EXECUTABLE), {});
     process_.waitForStarted(5000);
@@ -302,8 +305,16 @@ QString VelvaneProcess::standardError() {
     return standardError_;
 }
 
+void VelvaneProcess::signal(int number) const {
+    if (process_.state() == QProcess::Running) ::kill(static_cast<pid_t>(process_.processId()), number);
+}
+
+QString VelvaneProcess::configFile(const QString& name) const {
+    return home_->filePath(QStringLiteral("config/Velvane/") + name);
+}
+
 void VelvaneProcess::writeSettings(const QString& iniText) const {
-    const QString folder = home_.filePath(QStringLiteral("config/Velvane"));
+    const QString folder = home_->filePath(QStringLiteral("config/Velvane"));
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/Velvane.ini"));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(iniText.toUtf8());

@@ -102,8 +102,16 @@ public:
     VelvaneProcess(const VelvaneProcess&) = delete;
     VelvaneProcess& operator=(const VelvaneProcess&) = delete;
 
-    // Starts the program; an absent display leaves DISPLAY unset.
-    void start(const std::optional<QString>& display, const QString& busAddress);
+    // Starts the program; an absent display leaves DISPLAY unset. `extra` variables are set last.
+    void start(const std::optional<QString>& display, const QString& busAddress,
+               const QProcessEnvironment& extra = {});
+    // Makes the next start use `other`'s configuration and runtime folders: the same user's
+    // session, as a second start from the same desktop would be.
+    void shareFoldersWith(const VelvaneProcess& other) { home_ = other.home_; }
+    // Sends the running program a signal (SIGTERM, ...).
+    void signal(int number) const;
+    // The path of `name` in the program's configuration folder (the settings are Velvane.ini).
+    QString configFile(const QString& name) const;
     // Waits for the program to end by itself; returns whether it did within `limit`.
     bool waitForExit(std::chrono::milliseconds limit);
     bool isRunning() const { return process_.state() == QProcess::Running; }
@@ -117,7 +125,7 @@ public:
     void writeSettings(const QString& iniText) const;
 
 private:
-    QTemporaryDir home_;
+    std::shared_ptr<QTemporaryDir> home_ = std::make_shared<QTemporaryDir>();
     QProcess process_;
     QString standardError_;
 };

@@ -160,11 +160,17 @@ TEST_P(PopoverTest, TheDashboardFollowsTheSamplerPinsOpensTheSettingsAndQuits) {
     ASSERT_TRUE(shown) << describe(popover());
     const QPoint outside(100, desktop.screenSize().height() / 2);
 
-    // Once it has settled after its entrance, the full ticks keep changing what it shows.
+    // The RAM tile's figure, which only a full tick's snapshot changes (the rest of the dashboard
+    // breathes by itself): once the entrance has settled, 300 MB more in use shows within 2 s.
     std::this_thread::sleep_for(1s);
-    const QImage settled = desktop.grab(*popover());
-    EXPECT_TRUE(processEventsUntil([&] { return desktop.grab(*popover()) != settled; }, 2s))
-        << "the dashboard did not change within 2 s";
+    const QRect ramFigure(shown->topLeft() + QPoint(145, 136), QSize(100, 24));
+    const QImage before = desktop.grab(ramFigure);
+    {
+        std::vector<char> ballast(300'000'000, char(1));
+        EXPECT_TRUE(processEventsUntil([&] { return desktop.grab(ramFigure) != before; }, 2s))
+            << "the memory figure did not follow within 2 s";
+        VirtualDesktop::saveShot(desktop.grab(ramFigure), (std::string("ram-figure-") + GetParam().name).c_str());
+    }
 
     ASSERT_TRUE(desktop.click(pinButton(*shown)));
     std::this_thread::sleep_for(300ms);

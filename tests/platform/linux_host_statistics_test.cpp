@@ -6,7 +6,7 @@
 namespace velvane::platform {
 namespace {
 
-std::array<std::int32_t, 4> countersOf(const ProcessorLoadInfo& info, std::size_t position) {
+std::array<std::uint64_t, 4> countersOf(const ProcessorLoadInfo& info, std::size_t position) {
     return {info.ticks[position * 4], info.ticks[position * 4 + 1], info.ticks[position * 4 + 2],
             info.ticks[position * 4 + 3]};
 }
@@ -23,17 +23,16 @@ TEST(LinuxHostStatistics, TotalTicksCountInterruptsAndStealAsSystemAndIOWaitAsId
     EXPECT_EQ(ticks->nice, 0u);
 }
 
-TEST(LinuxHostStatistics, CountersWiderThan32BitsWrap) {
+TEST(LinuxHostStatistics, CountersWiderThan32BitsComeWhole) {
     test::FixtureTree tree;
     tree.write("/proc/stat", "cpu  4294967306 1 4294967297 2 0 0 0 0 0 0\ncpu0 4294967306 1 4294967297 2 0 0 0 0 0 0\n");
     const LinuxHostStatistics statistics(tree.root());
     const auto ticks = statistics.cpuLoadInfo();
     ASSERT_TRUE(ticks);
-    EXPECT_EQ(ticks->user, 10u);
-    EXPECT_EQ(ticks->system, 1u);
+    EXPECT_EQ(*ticks, (CPULoadInfo{4294967306u, 4294967297u, 2, 1}));
     const auto perCPU = statistics.processorLoadInfo();
     ASSERT_TRUE(perCPU);
-    EXPECT_EQ(perCPU->ticks[0], 10);
+    EXPECT_EQ(countersOf(*perCPU, 0), (std::array<std::uint64_t, 4>{4294967306u, 4294967297u, 2, 1}));
 }
 
 TEST(LinuxHostStatistics, OlderKernelsWithFourColumnsAreRead) {
@@ -52,10 +51,10 @@ TEST(LinuxHostStatistics, PerCPUTicksPresentEfficiencyCPUsFirst) {
     ASSERT_EQ(info->cpuCount, 16u);
     ASSERT_EQ(info->ticks.size(), 64u);
     // Position 0 is cpu8: user 88000, system 40800 + softirq 1500, idle 1700080 + iowait 9000, nice 700.
-    EXPECT_EQ(countersOf(*info, 0), (std::array<std::int32_t, 4>{88000, 42300, 1709080, 700}));
+    EXPECT_EQ(countersOf(*info, 0), (std::array<std::uint64_t, 4>{88000, 42300, 1709080, 700}));
     // Position 7 is cpu15, position 8 is cpu0.
     EXPECT_EQ(countersOf(*info, 7)[0], 95000);
-    EXPECT_EQ(countersOf(*info, 8), (std::array<std::int32_t, 4>{210000, 93000, 1512000, 1500}));
+    EXPECT_EQ(countersOf(*info, 8), (std::array<std::uint64_t, 4>{210000, 93000, 1512000, 1500}));
     EXPECT_EQ(countersOf(*info, 15)[0], 217000);
 }
 
@@ -97,7 +96,7 @@ TEST(LinuxHostStatistics, NonHybridMachineKeepsCPUNumberOrder) {
     ASSERT_TRUE(info);
     ASSERT_EQ(info->cpuCount, 16u);
     for (std::size_t cpu = 0; cpu < 16; ++cpu) {
-        EXPECT_EQ(countersOf(*info, cpu)[0], static_cast<std::int32_t>(150000 + cpu * 500));
+        EXPECT_EQ(countersOf(*info, cpu)[0], 150000 + cpu * 500);
     }
 }
 

@@ -67,7 +67,7 @@ TEST(TextSplitting, FieldsAndLines) {
     EXPECT_EQ(trim(std::string_view("\0 model\n\0", 10)), "model");
 }
 
-TEST(FileReading, MissingEmptyAndCutFiles) {
+TEST(FileReading, MissingEmptyAndOversizedFiles) {
     test::FixtureTree tree;
     tree.write("/value", "  17\n");
     tree.write("/empty", "");
@@ -78,7 +78,8 @@ TEST(FileReading, MissingEmptyAndCutFiles) {
     EXPECT_EQ(readFile(root("/missing")), std::nullopt);
     EXPECT_EQ(readFile(root("/empty")), "");
     EXPECT_EQ(readText(root("/empty")), std::nullopt);
-    EXPECT_EQ(readFile(root("/long"), 100)->size(), 100u);
+    EXPECT_EQ(readFile(root("/long"), 9999), std::nullopt) << "a file over the limit is not cut but unreadable";
+    EXPECT_EQ(readFile(root("/long"), 10000)->size(), 10000u) << "a file of the limit's size is read whole";
     EXPECT_EQ(readFile(root("/"), 100), std::nullopt) << "a directory is not a file";
 }
 
@@ -105,7 +106,7 @@ TEST(FileReading, InsideAReadingInstantAFileIsReadOnceAndAfterItAfresh) {
             EXPECT_EQ(readFile(path), c.before) << c.change;
             set(c.after);
             EXPECT_EQ(readFile(path), c.before) << c.change << ": the instant's first read stands";
-            EXPECT_EQ(readFile(path, 4), c.after ? std::optional(c.after->substr(0, 4)) : std::nullopt)
+            EXPECT_EQ(readFile(path, 64), c.after)
                 << c.change << ": a read of another length is a read of its own";
         }
         EXPECT_EQ(readFile(path), c.after) << c.change << ": outside an instant every read is fresh";

@@ -102,7 +102,7 @@ public:
         host.cpuLoad = platform::CPULoadInfo{};
         host.processorLoad = platform::ProcessorLoadInfo{
             static_cast<std::uint32_t>(coreLoads.size()),
-            std::vector<std::int32_t>(coreLoads.size() * 4, 0)};
+            std::vector<std::uint64_t>(coreLoads.size() * 4, 0)};
         host.vm = platform::VMStatistics{};
         process.memory = 16ull << 30;
         process.uptime = 5000;
@@ -232,13 +232,13 @@ private:
         const double ticks = ticksPerSecondPerCPU * seconds;
         user_ += ticks * cpuPercent / 100;
         idle_ += ticks * (100 - cpuPercent) / 100;
-        host.cpuLoad = platform::CPULoadInfo{static_cast<std::uint32_t>(std::llround(user_)), 0,
-                                             static_cast<std::uint32_t>(std::llround(idle_)), 0};
+        host.cpuLoad = platform::CPULoadInfo{static_cast<std::uint64_t>(std::llround(user_)), 0,
+                                             static_cast<std::uint64_t>(std::llround(idle_)), 0};
         for (std::size_t cpu = 0; cpu < coreLoads.size(); ++cpu) {
             coreUser_[cpu] += ticks * coreLoads[cpu] / 100;
             coreIdle_[cpu] += ticks * (100 - coreLoads[cpu]) / 100;
-            host.processorLoad->ticks[cpu * 4] = static_cast<std::int32_t>(std::llround(coreUser_[cpu]));
-            host.processorLoad->ticks[cpu * 4 + 2] = static_cast<std::int32_t>(std::llround(coreIdle_[cpu]));
+            host.processorLoad->ticks[cpu * 4] = static_cast<std::uint64_t>(std::llround(coreUser_[cpu]));
+            host.processorLoad->ticks[cpu * 4 + 2] = static_cast<std::uint64_t>(std::llround(coreIdle_[cpu]));
         }
         swapIns_ += swapInPagesPerSecond * seconds;
         swapOuts_ += swapOutPagesPerSecond * seconds;

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,7 @@
 
 #include "platform/linux/LinuxMachine.h"
 #include "platform/linux/SystemFiles.h"
+#include "support/FifoWatchdog.h"
 #include "support/FixtureTree.h"
 #include "support/MachineReadings.h"
 #include "telemetry/SamplerReaders.h"
@@ -100,6 +103,23 @@ TEST_P(MangledMachineFiles, NoFileCanCrashOrThrowOutOfAReader) {
         }
         tree.remove(file);
         EXPECT_NO_THROW(readEverything(tree.root(), file + ": missing"));
+        tree.write(file, original);
+    }
+}
+
+// A FIFO where any file of the machine belongs: a reader that waited in its open() for a writer
+// would stall the sampler's thread for good.
+TEST_P(MangledMachineFiles, AFifoInPlaceOfAnyFileStallsNoReader) {
+    test::FixtureTree tree(GetParam());
+    for (const auto& file : regularFiles(tree.root())) {
+        const auto original = *platform::system_files::readFile(tree.path(file));
+        tree.remove(file);
+        ASSERT_EQ(::mkfifo(tree.path(file).c_str(), 0600), 0) << file;
+        {
+            const test::FifoWatchdog watchdog(tree.path(file));
+            readEverything(tree.root(), file + ": a FIFO");
+            EXPECT_FALSE(watchdog.hadToLetGo()) << file << ": a reader waited for a writer";
+        }
         tree.write(file, original);
     }
 }

@@ -188,9 +188,11 @@ TEST(NotificationRules, LowStorageThresholdIsInclusiveAndWrittenAsAnInteger) {
         {20, 20.5, {}},
         {20.7, 20.5, {"Your Mac has less than 20 GB of free space remaining."}},
         {35, 30, {"Your Mac has less than 35 GB of free space remaining."}},
+        // Thresholds beyond the settings form's range (a hand-edited file) judge and read as its bound.
         {std::numeric_limits<double>::infinity(), 30,
-         {"Your Mac has less than 0 GB of free space remaining."}},
-        {1e30, 30, {"Your Mac has less than 0 GB of free space remaining."}},
+         {"Your Mac has less than 200 GB of free space remaining."}},
+        {1e30, 30, {"Your Mac has less than 200 GB of free space remaining."}},
+        {1e30, 250, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << ", free " << c.freeGB);

@@ -16,11 +16,11 @@ protected:
     platform::InMemoryMachine machine;
     SamplerReaders readers{machine.machine()};
 
-    void setTicks(std::uint32_t user, std::uint32_t system, std::uint32_t idle, std::uint32_t nice) {
+    void setTicks(std::uint64_t user, std::uint64_t system, std::uint64_t idle, std::uint64_t nice) {
         machine.hostStatistics.cpuLoad = CPULoadInfo{user, system, idle, nice};
     }
     // Every CPU's counters, four per CPU.
-    void setProcessorTicks(std::vector<std::int32_t> ticks) {
+    void setProcessorTicks(std::vector<std::uint64_t> ticks) {
         machine.hostStatistics.processorLoad =
             ProcessorLoadInfo{static_cast<std::uint32_t>(ticks.size() / 4), std::move(ticks)};
     }
@@ -72,7 +72,7 @@ TEST_F(ProcessorReaders, AFailedCPUReadingGivesZeroAndKeepsTheBaseline) {
 
 TEST_F(ProcessorReaders, FirstPerCoreReadingGivesZeroListsOfTheCoreCounts) {
     setCores(4, 6, 10);
-    setProcessorTicks(std::vector<std::int32_t>(40, 100));
+    setProcessorTicks(std::vector<std::uint64_t>(40, 100));
     const auto sample = readers.samplePerCoreUsage();
     EXPECT_EQ(sample, (SamplerReaders::PerCoreSample{0, 0, std::vector<double>(6, 0.0), std::vector<double>(4, 0.0), 0}));
 }
@@ -93,12 +93,12 @@ TEST_F(ProcessorReaders, EfficiencyCoresAreTheLowestIndices) {
 
 TEST_F(ProcessorReaders, WithoutPerformanceLevelsEveryCoreIsAPerformanceCore) {
     setCores(0, 0, 8);
-    setProcessorTicks(std::vector<std::int32_t>(32, 0));
+    setProcessorTicks(std::vector<std::uint64_t>(32, 0));
     const auto first = readers.samplePerCoreUsage();
     EXPECT_EQ(first.performance.size(), 8u);
     EXPECT_TRUE(first.efficiency.empty());
-    std::vector<std::int32_t> ticks;
-    for (int cpu = 0; cpu < 8; ++cpu) ticks.insert(ticks.end(), {cpu * 10, 0, 100 - cpu * 10, 0});
+    std::vector<std::uint64_t> ticks;
+    for (std::uint64_t cpu = 0; cpu < 8; ++cpu) ticks.insert(ticks.end(), {cpu * 10, 0, 100 - cpu * 10, 0});
     setProcessorTicks(ticks);
     const auto sample = readers.samplePerCoreUsage();
     EXPECT_EQ(sample.performance, (std::vector<double>{0, 10, 20, 30, 40, 50, 60, 70}));
@@ -111,10 +111,10 @@ TEST_F(ProcessorReaders, PerCoreCountersThatWentBackAndMissingCPUs) {
     setCores(0, 0, 3);
     setProcessorTicks({100, 100, 100, 0, 2147483000, 0, 0, 0});  // two CPUs
     readers.samplePerCoreUsage();
-    // cpu0's user went back (0), cpu1's user wrapped past the top of 32 bits (0); a third CPU
+    // cpu0's user went back a little (0), cpu1's user went back from high up (0); a third CPU
     // appears that the previous reading did not have (skipped).
     machine.hostStatistics.processorLoad =
-        ProcessorLoadInfo{3, {50, 150, 150, 0, -2147483000, 10, 10, 0, 5, 5, 5, 5}};
+        ProcessorLoadInfo{3, {50, 150, 150, 0, 5, 10, 10, 0, 5, 5, 5, 5}};
     const auto sample = readers.samplePerCoreUsage();
     EXPECT_EQ(sample.performance, (std::vector<double>{50, 50}));
     // A count larger than the array: the CPUs without four counters are skipped.

@@ -153,6 +153,44 @@ TEST(RendererCache, AFadingGlowKeepsItsBlurAndAGrowingOneBlursAgain) {
     }
 }
 
+TEST(RendererCache, AGlowBreathingBetweenTwoRadiiBlursEachOnce) {
+    auto glow = [](double radius) {
+        return lay(Capsule().fill(Color::green).frame(60, 8).shadow(Color::green.opacity(0.6), radius).padding(20));
+    };
+    QImage image = blank(QSize(200, 100), 2);
+    Renderer renderer;
+    auto breathe = [&] {
+        for (const double radius : {2.0, 6.0, 4.0}) {
+            QPainter painter(&image);
+            renderer.paint(painter, glow(radius));
+        }
+    };
+    // The first breath widens the room around the content once, which draws the content again.
+    breathe();
+    breathe();
+    const std::size_t firstBreath = renderer.shadowRenders();
+    breathe();
+    breathe();
+    EXPECT_EQ(renderer.shadowRenders(), firstBreath) << "every later breath draws kept blurs";
+    // The kept blur draws as a fresh renderer draws it.
+    QImage fresh = blank(QSize(200, 100), 2), kept = blank(QSize(200, 100), 2);
+    {
+        QPainter painter(&fresh);
+        Renderer().paint(painter, glow(2));
+    }
+    {
+        QPainter painter(&kept);
+        renderer.paint(painter, glow(2));
+    }
+    EXPECT_LE(largestDifference(kept, fresh), 1);
+    // Another colour blurs afresh.
+    {
+        QPainter painter(&image);
+        renderer.paint(painter, lay(Capsule().fill(Color::green).frame(60, 8).shadow(Color::red.opacity(0.6), 2).padding(20)));
+    }
+    EXPECT_EQ(renderer.shadowRenders(), firstBreath + 1);
+}
+
 TEST(RendererCache, ShapesInsideAClippedLayerAreKept) {
     // A bar clipped to its capsule: the layer is drawn again every frame, its two capsules are not.
     const RenderTree tree = lay(Capsule(CornerStyle::continuous)

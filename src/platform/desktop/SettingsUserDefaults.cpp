@@ -6,8 +6,18 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QThread>
-#include <cstdio>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/Console.h"
 
 namespace velvane::platform {
 
@@ -29,15 +39,63 @@ private:
     std::mutex& mutex_;
 };
 
-SettingsUserDefaults::SettingsUserDefaults(const QString& filePath)
-    : settings_(std::make_unique<LockedSettings>(filePath, mutex_)) {
+namespace {
+
+// Settings of a few hundred bytes; a file of more is no settings file of ours, and reading it
+// whole would cost its size in memory.
+constexpr off_t largestSettingsFile = 1 << 20;
+
+// Why the file at `path` must not be read as the settings, or nothing when it may be (or is not
+// there). Looked at through a descriptor opened without waiting: a FIFO at the path would hold
+// an ordinary open, and with it the main thread, until a writer came.
+std::optional<std::string> unsafeSettingsFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    const bool known = ::fstat(fd, &status) == 0;
+    ::close(fd);
+    if (!known || !S_ISREG(status.st_mode)) return "it is not a regular file";
+    if (status.st_size > largestSettingsFile) return "it is larger than 1 MiB";
+    return std::nullopt;
+}
+
+// Moves the file at `path` to the first free name of `path`.unreadable, .unreadable.1, ...:
+// a copy kept earlier is never replaced. Renamed, not copied, so that a FIFO is never opened.
+// Returns the new name, or nothing when the file could not be moved.
+std::optional<QString> moveAside(const QString& path) {
+    const QByteArray from = QFile::encodeName(path);
+    for (int copy = 0; copy < 10000; ++copy) {
+        QString aside = path + QLatin1String(".unreadable");
+        if (copy > 0) aside += u'.' + QString::number(copy);
+        const QByteArray to = QFile::encodeName(aside);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return std::nullopt;
+        // A file system that cannot refuse to replace a file: look first, then rename.
+        struct stat status {};
+        if (::lstat(to.constData(), &status) == 0) continue;
+        return ::rename(from.constData(), to.constData()) == 0 ? std::optional(aside) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Sets the file aside with one console line; returns whether it was moved.
+bool setAside(const QString& path, const std::string& reason) {
+    const auto aside = moveAside(path);
+    std::string line = "Velvane: cannot read the settings file " + path.toStdString() + " (" + reason +
+                       "); using the defaults";
+    if (aside) line += " (kept as " + aside->toStdString() + ")";
+    consoleLine(line);
+    return aside.has_value();
+}
+
+}  // namespace
+
+SettingsUserDefaults::SettingsUserDefaults(const QString& filePath) {
+    if (const auto reason = unsafeSettingsFile(filePath)) setAside(filePath, *reason);
+    settings_ = std::make_unique<LockedSettings>(filePath, mutex_);
     if (settings_->status() == QSettings::FormatError) {
-        const QString aside = filePath + QLatin1String(".unreadable");
-        QFile::remove(aside);
-        const bool movedAside = QFile::rename(filePath, aside);
-        std::fprintf(stderr, "Velvane: cannot read the settings file %s; using the defaults%s\n",
-                     qPrintable(filePath),
-                     movedAside ? qPrintable(QLatin1String(" (kept as ") + aside + u')') : "");
+        const bool movedAside = setAside(filePath, "it is malformed");
         settings_ = std::make_unique<LockedSettings>(filePath, mutex_);
         // A file that could not be moved aside is parsed again; none of it is trusted.
         if (!movedAside) settings_->clear();
@@ -94,6 +152,8 @@ void SettingsUserDefaults::watchFile() {
 
 void SettingsUserDefaults::reloadFromFile() {
     watchFile();
+    // Another program may put anything at the path while Velvane runs.
+    if (const auto reason = unsafeSettingsFile(filePath())) setAside(filePath(), *reason);
     bool changed = false;
     {
         std::lock_guard lock(mutex_);
@@ -141,10 +201,12 @@ bool SettingsUserDefaults::eraseObject(const QString& key) {
     return true;
 }
 
+// Where QSettings keeps the user scope of an INI organisation, named without making a QSettings:
+// one made here would read and cache the file first, and the domain's own would then never see
+// whether it can be parsed.
 QString standardUserDefaultsPath() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velvane"),
-                     QStringLiteral("Velvane"))
-        .fileName();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Velvane/Velvane.ini");
 }
 
 UserDefaults& standardSettingsUserDefaults() {

@@ -13,8 +13,11 @@ class QFileSystemWatcher;
 namespace velvane::platform {
 
 // The domain kept in an INI settings file at `filePath` (created with its folder at the first
-// write; every write reaches the file at once). A file that cannot be parsed is moved aside to
-// `filePath` + ".unreadable" with one console line, and the domain starts empty. The file is
+// write; every write reaches the file at once). A file that cannot be parsed, that is not a
+// regular file (a FIFO is never opened for reading) or that is larger than 1 MiB is moved aside to
+// `filePath` + ".unreadable" (".unreadable.1", ... when earlier copies are there) with one console
+// line, and the domain starts empty. The domain must be the first QSettings of its file in the
+// process: Qt keeps a file it has read, and a second reader is not told that it was malformed. The file is
 // watched: when another program changes it (an editor, a script, a second Velvane), the domain
 // reads it again on the main run loop and posts `didChange` if any value differs.
 class SettingsUserDefaults final : public UserDefaults {

@@ -61,12 +61,6 @@ std::map<int, StatLine> perCPUStatLines(std::string_view text) {
     return cpus;
 }
 
-// The kernel's counters are 64 bits wide; the callers' are 32 and wrap.
-std::uint32_t wrapped32(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
-std::int32_t wrappedSigned32(std::uint64_t value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
-
 std::optional<std::pair<std::uint64_t, std::uint64_t>> readSwapTraffic(const Root& root) {
     auto text = readFile(root("/proc/vmstat"));
     if (!text) return std::nullopt;
@@ -108,8 +102,7 @@ std::optional<CPULoadInfo> LinuxHostStatistics::cpuLoadInfo() const {
     if (!text) return std::nullopt;
     const auto total = totalStatLine(*text);
     if (!total) return std::nullopt;
-    return CPULoadInfo{wrapped32(total->user), wrapped32(total->system), wrapped32(total->idle),
-                       wrapped32(total->nice)};
+    return CPULoadInfo{total->user, total->system, total->idle, total->nice};
 }
 
 std::optional<ProcessorLoadInfo> LinuxHostStatistics::processorLoadInfo() const {
@@ -140,8 +133,7 @@ std::optional<ProcessorLoadInfo> LinuxHostStatistics::processorLoadInfo() const 
         auto& last = lastCounters_[cpu];
         if (auto found = cpuLines.find(cpu); found != cpuLines.end()) {
             const auto& counters = found->second;
-            last = {wrappedSigned32(counters.user), wrappedSigned32(counters.system),
-                    wrappedSigned32(counters.idle), wrappedSigned32(counters.nice)};
+            last = {counters.user, counters.system, counters.idle, counters.nice};
         }
         info.ticks.insert(info.ticks.end(), last.begin(), last.end());
     }

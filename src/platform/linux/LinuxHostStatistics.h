@@ -38,7 +38,7 @@ private:
     // each CPU's last counters, repeated while it is offline so that it shows no load.
     mutable std::mutex layoutMutex_;
     mutable std::vector<int> cpuOrder_;
-    mutable std::map<int, std::array<std::int32_t, 4>> lastCounters_;
+    mutable std::map<int, std::array<std::uint64_t, 4>> lastCounters_;
 };
 
 }  // namespace velvane::platform

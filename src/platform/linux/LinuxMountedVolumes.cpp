@@ -120,18 +120,21 @@ std::map<std::string, std::string> labelsByDevice(const Root& root) {
 }
 
 // Whole disks under a block device: the disk itself, the disk a partition belongs to, or the
-// disks under a device-mapper or RAID device (its "slaves").
-void physicalDisks(const Root& root, const std::string& block, std::set<std::string>& disks, int depth) {
-    if (depth > 8 || block.empty()) return;
+// disks under a device-mapper or RAID device (its "slaves"). Each device is walked once: the
+// slaves links of a broken or hostile tree can form a cycle, and stacked devices that share
+// their slaves would otherwise be walked again for every path that reaches them.
+void physicalDisks(const Root& root, const std::string& block, std::set<std::string>& disks,
+                   std::set<std::string>& visited) {
+    if (block.empty() || !visited.insert(block).second) return;
     if (exists(root("/sys/block/" + block))) {
         const auto slaves = listDirectory(root("/sys/block/" + block + "/slaves"));
         if (slaves.empty()) disks.insert(block);
-        for (const auto& slave : slaves) physicalDisks(root, slave, disks, depth + 1);
+        for (const auto& slave : slaves) physicalDisks(root, slave, disks, visited);
         return;
     }
     for (const auto& disk : listDirectory(root("/sys/block"))) {
         if (exists(root("/sys/block/" + disk + "/" + block + "/partition"))) {
-            physicalDisks(root, disk, disks, depth + 1);
+            physicalDisks(root, disk, disks, visited);
             return;
         }
     }
@@ -172,7 +175,8 @@ LinuxMountedVolumes::LinuxMountedVolumes(std::string root, CapacityReader capaci
 // Each file system once: a device mounted at several places (bind mounts, subvolumes of one
 // file system) is listed at its first mount, or at "/" when it is the root file system.
 std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes() const {
-    auto text = readFile(root_("/proc/self/mountinfo"));
+    // A machine with thousands of mounts (containers) has a mountinfo of megabytes.
+    auto text = readFile(root_("/proc/self/mountinfo"), 16 << 20);
     if (!text) return std::nullopt;
 
     std::vector<MountEntry> entries;
@@ -197,8 +201,8 @@ std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes() 
             values.totalCapacity = capacity->total;
             values.availableCapacity = capacity->available;
             values.isRootFileSystem = entry.mountPoint == "/";
-            std::set<std::string> disks;
-            if (device.starts_with("/dev/")) physicalDisks(root_, lastComponent(device), disks, 0);
+            std::set<std::string> disks, visited;
+            if (device.starts_with("/dev/")) physicalDisks(root_, lastComponent(device), disks, visited);
             if (!disks.empty()) {
                 DiskFlags flags{true, true};
                 for (const auto& disk : disks) {

@@ -100,7 +100,8 @@ bool externalPowerConnected(const Root& root, const PowerSupply& battery) {
 // - "DesignCapacity", "AppleRawMaxCapacity", "AppleRawCurrentCapacity": charge_full_design,
 //   charge_full and charge_now in mAh (energy figures converted, see BatteryCharges);
 // - "CurrentCapacity" / "MaxCapacity": the kernel's capacity percent over 100, so their ratio is
-//   the charge the kernel reports; in mAh when the kernel has no capacity percent;
+//   the charge the kernel reports; in mAh when the kernel has no capacity percent, the charge
+//   now counting at most as the full charge;
 // - "CycleCount": cycle_count; "Temperature": temp (tenths of °C) in hundredths of °C;
 // - "ExternalConnected": see externalPowerConnected; "IsCharging": status "Charging".
 RegistryDictionary smartBatteryProperties(const Root& root, const PowerSupply& battery) {
@@ -117,7 +118,8 @@ RegistryDictionary smartBatteryProperties(const Root& root, const PowerSupply& b
         properties.emplace(registry_key::currentCapacity, *percent);
         properties.emplace(registry_key::maxCapacity, std::int64_t{100});
     } else if (full && now) {
-        properties.emplace(registry_key::currentCapacity, *now);
+        // A battery's gauge can count past its last learned full charge; it is full then.
+        properties.emplace(registry_key::currentCapacity, std::min(*now, *full));
         properties.emplace(registry_key::maxCapacity, *full);
     }
 

@@ -55,16 +55,19 @@ std::optional<std::int64_t> LinuxSysctl::integer(std::string_view name) const {
 
 std::optional<std::string> LinuxSysctl::string(std::string_view name) const {
     if (name == sysctl_name::model) {
-        if (auto product = readText(root_("/sys/class/dmi/id/product_name"))) return product;
+        if (auto product = readText(root_("/sys/class/dmi/id/product_name"))) {
+            if (auto model = std::string(trim(printableUTF8(*product))); !model.empty()) return model;
+        }
         return deviceTreeModel();
     }
     if (name == sysctl_name::cpuBrandString) {
-        if (auto cpuinfo = readFile(root_("/proc/cpuinfo"))) {
+        // Some 1.5 kB a CPU: megabytes on the largest machines.
+        if (auto cpuinfo = readFile(root_("/proc/cpuinfo"), 16 << 20)) {
             for (auto line : splitLines(*cpuinfo)) {
                 const auto colon = line.find(':');
                 if (colon == std::string_view::npos || trim(line.substr(0, colon)) != "model name") continue;
-                const auto brand = trim(line.substr(colon + 1));
-                if (!brand.empty()) return std::string(brand);
+                const auto brand = std::string(trim(printableUTF8(line.substr(colon + 1))));
+                if (!brand.empty()) return brand;
             }
         }
         return deviceTreeModel();
@@ -131,9 +134,16 @@ std::optional<std::int64_t> LinuxSysctl::memoryPressureLevel() const {
     return 1;
 }
 
+// The device tree's model is a string of the firmware's, ended by a zero byte; whatever it holds
+// beyond that or cannot be shown is no part of the name.
 std::optional<std::string> LinuxSysctl::deviceTreeModel() const {
-    if (auto model = readText(root_("/proc/device-tree/model"))) return model;
-    return readText(root_("/sys/firmware/devicetree/base/model"));
+    for (const char* path : {"/proc/device-tree/model", "/sys/firmware/devicetree/base/model"}) {
+        const auto contents = readFile(root_(path), 4096);
+        if (!contents) continue;
+        const auto model = printableUTF8(std::string_view(*contents).substr(0, contents->find('\0')));
+        if (const auto text = trim(model); !text.empty()) return std::string(text);
+    }
+    return std::nullopt;
 }
 
 }  // namespace velvane::platform

@@ -26,22 +26,32 @@ std::string Root::operator()(std::string_view absolute) const {
 
 namespace {
 
-// The file as it is now, whatever the open reading instant holds.
+// The file as it is now, whatever the open reading instant holds. Only a regular file is read:
+// opening a FIFO or a device without O_NONBLOCK could wait for a writer for good, and reading one
+// could never end. A file longer than `limit` is not read at all: its head alone would give
+// figures that are wrong rather than missing.
 std::optional<std::string> readFileNow(const std::string& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string contents;
     char buffer[4096];
     bool failed = false;
-    while (contents.size() < limit) {
-        const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, limit - contents.size()));
+    // One byte past the limit tells a file of exactly `limit` bytes from a longer one (the kernel's
+    // files give no true size to fstat).
+    while (contents.size() <= limit) {
+        const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, limit + 1 - contents.size()));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) failed = true;
         if (count <= 0) break;
         contents.append(buffer, static_cast<std::size_t>(count));
     }
     ::close(fd);
-    if (failed) return std::nullopt;
+    if (failed || contents.size() > limit) return std::nullopt;
     return contents;
 }
 
@@ -65,6 +75,37 @@ std::string_view trim(std::string_view text) {
     while (first < end && isWhiteSpaceOrNul(text[first])) ++first;
     while (end > first && isWhiteSpaceOrNul(text[end - 1])) --end;
     return text.substr(first, end - first);
+}
+
+std::string printableUTF8(std::string_view text) {
+    std::string printable;
+    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = byteAt(i);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2 : lead >= 0xe0 && lead < 0xf0 ? 3
+                                   : lead >= 0xf0 && lead < 0xf5 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            ++i;
+            continue;
+        }
+        char32_t code = length == 1 ? lead : lead & (0x7f >> length);
+        bool wellFormed = true;
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = byteAt(i + k);
+            wellFormed = wellFormed && (next & 0xc0) == 0x80;
+            code = (code << 6) | (next & 0x3f);
+        }
+        constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        wellFormed = wellFormed && code >= smallest[length] && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+        if (!wellFormed) {
+            ++i;
+            continue;
+        }
+        const bool control = code < 0x20 || (code >= 0x7f && code < 0xa0);
+        if (!control) printable.append(text.substr(i, length));
+        i += length;
+    }
+    return printable;
 }
 
 std::optional<std::string> readText(const std::string& path) {

@@ -24,14 +24,16 @@ private:
     std::string prefix_;
 };
 
-// The whole file, up to `limit` bytes (a longer file is cut there). While a reading instant is
+// The whole of a regular file of at most `limit` bytes; absent for anything else (a FIFO, a
+// device, a directory, a longer file), and never waits for a writer. While a reading instant is
 // open, a file read again gives what its first read in the instant gave.
 std::optional<std::string> readFile(const std::string& path, std::size_t limit = 1 << 20);
 
-// The file's text without surrounding white space and NUL bytes; absent when empty.
+// The file's text (at most 64 KiB) without surrounding white space and NUL bytes; absent when
+// empty.
 std::optional<std::string> readText(const std::string& path);
 
-// The file's one decimal integer (surrounding white space allowed, nothing else).
+// The file's one decimal integer (surrounding white space allowed, nothing else; at most 4 KiB).
 std::optional<std::int64_t> readInteger(const std::string& path);
 
 // A decimal integer making up all of `text`.
@@ -40,6 +42,10 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 // A finite decimal real number ("12.50") making up all of `text`, read with a full stop as the
 // decimal point whatever the process's locale (the kernel writes it so).
 std::optional<double> parseReal(std::string_view text);
+
+// The well-formed UTF-8 characters of `text` that can be shown: control characters, malformed or
+// overlong sequences, surrogates and stray bytes are left out.
+std::string printableUTF8(std::string_view text);
 
 // `text` without leading and trailing blanks, tabs, newlines and NUL bytes.
 std::string_view trim(std::string_view text);
