@@ -1,6 +1,10 @@
 // Draws the dashboard of this machine into a PNG, to look at without a tray:
 //
 //   velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery]
+//   velvane-render FILE.png [--dark] --view welcome|settings|info
+//
+// The second form draws the welcome (in its 340 x 360 popover), the settings form or the
+// information panel instead, over in-memory preferences and services.
 //
 // It samples the machine with the dashboard shown for a few seconds (full ticks), lets the
 // appearance and the gauges' sweeps settle, and draws the dashboard at 2x on the background of
@@ -16,6 +20,10 @@
 #include <string>
 
 #include "dashboard/DashboardEnvironment.h"
+#include "info/InfoPopoverView.h"
+#include "resources/AssetCatalog.h"
+#include "settings/PreferencesView.h"
+#include "welcome/WelcomeView.h"
 #include "dashboard/MenuRootView.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
@@ -36,7 +44,8 @@ constexpr double sampleSeconds = 4.0;
 constexpr double pixelRatio = 2.0;
 
 int usage() {
-    platform::consoleLine("usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery]");
+    platform::consoleLine("usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery | "
+                          "--view welcome|settings|info]");
     return 2;
 }
 
@@ -57,36 +66,53 @@ int main(int argc, char** argv) {
     QString file;
     bool dark = false;
     std::string section = "cpu";
+    std::string view = "dashboard";
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--dark") dark = true;
         else if (argument == "--section" && i + 1 < argc) section = argv[++i];
+        else if (argument == "--view" && i + 1 < argc) view = argv[++i];
         else if (!argument.empty() && argument[0] != '-' && file.isEmpty()) file = QString::fromLocal8Bit(argv[i]);
         else return usage();
     }
     if (file.isEmpty() || !dashboard::MenuRootView::section(section)) return usage();
+    if (view != "dashboard" && view != "welcome" && view != "settings" && view != "info") return usage();
 
     platform::UserDefaults& defaults = platform::standardUserDefaults();
     PreferencesStore& prefs = PreferencesStore::shared();
     prefs.setIsSmartAutoExpandEnabled(false);
     defaults.setString(dashboard::MenuRootView::lastViewedPodKey, section);
+    resources::AssetCatalog images;
 
     const auto sampler = PerformanceSampler::make();
-    sampler->start();
-    sampler->isUIVisible.set(true);
-
-    const ui::View root = ui::View(dashboard::MenuRootView{.sampler = sampler})
-                              .environment(dashboard::preferencesKey, &prefs)
+    ui::View content;
+    if (view == "welcome") {
+        content = ui::View(WelcomeView{.onContinue = {}, .voltGreen = ui::Color::sRGB(0, 1.0, 0.45)}).frame(340, 360);
+    } else if (view == "settings") {
+        content = PreferencesView{prefs};
+    } else if (view == "info") {
+        content = InfoPopoverView{};
+    } else {
+        sampler->start();
+        sampler->isUIVisible.set(true);
+        content = dashboard::MenuRootView{.sampler = sampler};
+    }
+    const ui::View root = content.environment(dashboard::preferencesKey, &prefs)
+                              .environment(ui::imageCatalogKey, static_cast<platform::ImageCatalog*>(&images))
                               .colorScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
     ui::HostingView host(root);
     ui::makeLive(host);
     host.show();
     runEventLoopFor(0.5);
-    // The first showing opens CPU; showing the dashboard again opens the stored section.
-    sampler->isUIVisible.set(false);
-    runEventLoopFor(0.2);
-    sampler->isUIVisible.set(true);
-    runEventLoopFor(sampleSeconds);
+    if (view == "dashboard") {
+        // The first showing opens CPU; showing the dashboard again opens the stored section.
+        sampler->isUIVisible.set(false);
+        runEventLoopFor(0.2);
+        sampler->isUIVisible.set(true);
+        runEventLoopFor(sampleSeconds);
+    } else {
+        runEventLoopFor(1.0);
+    }
 
     const ui::RenderTree& tree = host.renderTree();
     QImage image(int(tree.size().width() * pixelRatio), int(tree.size().height() * pixelRatio),
