@@ -1,5 +1,6 @@
 #include "shell/PassthroughHostingView.h"
 
+#include "shell/MenuBarStatsSquareView.h"
 #include "ui/Layout.h"
 #include "ui/Renderer.h"
 
@@ -21,6 +22,14 @@ QString PassthroughHostingView::textContent() const {
     return texts.join(u'\n');
 }
 
+QString PassthroughHostingView::title() const {
+    return rootView_.cpuFigureText() + u' ' + rootView_.ramFigureText();
+}
+
+QString PassthroughHostingView::toolTip() const {
+    return QStringLiteral("CPU ") + rootView_.cpuFigureText() + QStringLiteral("\nRAM ") + rootView_.ramFigureText();
+}
+
 ui::ColorScheme PassthroughHostingView::colorScheme() const {
     return effectiveAppearance() == platform::Appearance::dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
 }
@@ -38,7 +47,10 @@ ui::LayoutOptions layoutOptions(const ui::TextMeasurer* measurer, ui::ColorSchem
 }  // namespace
 
 ui::RenderTree PassthroughHostingView::renderTree() const {
-    return ui::layoutIn(rootView_, bounds().size(), layoutOptions(measurer_, colorScheme()));
+    const ui::LayoutOptions options = layoutOptions(measurer_, colorScheme());
+    if (bounds().width() >= wideLength) return ui::layoutIn(rootView_, bounds().size(), options);
+    const ui::TextMeasurer& measurer = measurer_ ? *measurer_ : ui::QtTextMeasurer::shared();
+    return ui::layoutIn(MenuBarStatsSquareView{rootView_.model, bounds().size(), measurer}, bounds().size(), options);
 }
 
 double PassthroughHostingView::fittingWidth() const {

@@ -23,6 +23,13 @@ public:
 
     DesktopView* hitTest(QPointF point) override;
     QString textContent() const override;
+    // The two figures, as "52% 1.3G"; with their labels, one a line, for a tool tip.
+    QString title() const override;
+    QString toolTip() const override;
+
+    // The wide figures' length: two 22-point columns, 4 apart, 3 of padding on either side. A
+    // narrower view shows the figures stacked.
+    static constexpr double wideLength = 54;
 
     // The figures laid out in the view's bounds as they are now.
     ui::RenderTree renderTree() const;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <signal.h>
@@ -18,11 +19,13 @@ namespace velvane::test {
 namespace {
 
 constexpr auto startLimit = std::chrono::seconds(20);
+// tint2 takes its time over a polite end; a panel that has not ended after this is killed.
+constexpr int panelPatienceMs = 1000;
 
-void stop(QProcess& process) {
+void stop(QProcess& process, int patienceMs = 5000) {
     if (process.state() == QProcess::NotRunning) return;
     process.terminate();
-    if (!process.waitForFinished(5000)) {
+    if (!process.waitForFinished(patienceMs)) {
         process.kill();
         process.waitForFinished(5000);
     }
@@ -40,27 +43,34 @@ using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
 }  // namespace
 
-VirtualDesktop::VirtualDesktop(const Options& options) : trayAtBottom_(options.trayAtBottom) {
-    if (!startServer(options.screen)) return;
-    if (options.withWindowManager && !startWindowManager()) return;
-    if (options.withTray && !startTray()) return;
+VirtualDesktop::VirtualDesktop(bool withTray) {
+    if (!startServer()) return;
+    if (withTray && !startTray()) return;
+}
+
+VirtualDesktop::VirtualDesktop(PanelSetup panel) : panel_(std::move(panel)) {
+    if (!startServer()) return;
+    if (panel_.withWindowManager && !startWindowManager()) return;
+    startTray();
 }
 
 VirtualDesktop::~VirtualDesktop() {
     if (connection_) xcb_disconnect(connection_);
-    stop(tray_);
+    stop(tray_, panelPatienceMs);
+    stop(settings_);
     stop(windowManager_);
     stop(server_);
 }
 
-bool VirtualDesktop::startServer(QSize screen) {
+bool VirtualDesktop::startServer() {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
         failure_ = "Xvfb is not installed (scripts/install-deps installs it)";
         return false;
     }
     // Xvfb picks a free display and writes its number once it accepts connections.
     server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                           QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                                           QStringLiteral("0"),
+                                           QStringLiteral("%1x%2x24").arg(panel_.screen.width()).arg(panel_.screen.height()),
                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!server_.waitForStarted(5000)) {
         failure_ = "Xvfb could not be started: " + server_.errorString().toStdString();
@@ -83,6 +93,14 @@ bool VirtualDesktop::startServer(QSize screen) {
 }
 
 bool VirtualDesktop::startTray() {
+    switch (panel_.kind) {
+        case PanelSetup::xfce:
+            return startXfce();
+        case PanelSetup::tint2:
+            return startTint2();
+        case PanelSetup::trayer:
+            break;
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
         failure_ = "trayer is not installed (scripts/install-deps installs it)";
         return false;
@@ -91,43 +109,194 @@ bool VirtualDesktop::startTray() {
     environment.insert(QStringLiteral("DISPLAY"), display_);
     tray_.setProcessEnvironment(environment);
     // An icon may ask for its width; the icons are 20 pixels high in a 22-pixel bar.
-    tray_.start(QStringLiteral("trayer"),
-                {QStringLiteral("--edge"), trayAtBottom_ ? QStringLiteral("bottom") : QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                 QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
-                 QStringLiteral("22"), QStringLiteral("--transparent"), QStringLiteral("false"),
-                 QStringLiteral("--SetDockType"), QStringLiteral("true")});
-    if (!tray_.waitForStarted(5000)) {
-        failure_ = "trayer could not be started: " + tray_.errorString().toStdString();
+    QStringList arguments{QStringLiteral("--edge"),
+                          panel_.atBottom ? QStringLiteral("bottom") : QStringLiteral("top"),
+                          QStringLiteral("--align"),
+                          QStringLiteral("right"),    QStringLiteral("--widthtype"), QStringLiteral("request"),
+                          QStringLiteral("--height"), QStringLiteral("22"),  QStringLiteral("--SetDockType"),
+                          QStringLiteral("true")};
+    if (panel_.trayerTint.isEmpty()) {
+        arguments << QStringLiteral("--transparent") << QStringLiteral("false");
+    } else {
+        // Over Xvfb's black root an opaque tint is the panel's colour.
+        arguments << QStringLiteral("--transparent") << QStringLiteral("true") << QStringLiteral("--alpha")
+                  << QStringLiteral("0") << QStringLiteral("--tint") << panel_.trayerTint;
+    }
+    tray_.start(QStringLiteral("trayer"), arguments);
+    return waitForTray(tray_, "trayer");
+}
+
+bool VirtualDesktop::waitForTray(QProcess& process, const char* name) {
+    if (!process.waitForStarted(5000)) {
+        failure_ = std::string(name) + " could not be started: " + process.errorString().toStdString();
         return false;
     }
     if (!processEventsUntil([this] { return selectionOwned("_NET_SYSTEM_TRAY_S0"); }, startLimit)) {
-        failure_ = "trayer did not take the system tray: " +
-                   QString::fromUtf8(tray_.readAllStandardError()).trimmed().toStdString();
+        failure_ = std::string(name) + " did not take the system tray: " +
+                   QString::fromUtf8(process.readAllStandardError()).trimmed().right(400).toStdString();
         return false;
     }
     return true;
 }
 
-bool VirtualDesktop::startWindowManager() {
-    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
-        failure_ = "openbox is not installed (scripts/install-deps installs it)";
+namespace {
+
+// Xfce's panel along the top: a spacer, the tray, a clock; 28 pixels high.
+QByteArray xfcePanelChannel(bool dark) {
+    return QByteArrayLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<channel name=\"xfce4-panel\" version=\"1.0\">\n"
+               "  <property name=\"configver\" type=\"int\" value=\"2\"/>\n"
+               "  <property name=\"panels\" type=\"array\">\n"
+               "    <value type=\"int\" value=\"1\"/>\n"
+               "    <property name=\"dark-mode\" type=\"bool\" value=\"") +
+           (dark ? QByteArrayLiteral("true") : QByteArrayLiteral("false")) +
+           QByteArrayLiteral(
+               "\"/>\n"
+               "    <property name=\"panel-1\" type=\"empty\">\n"
+               "      <property name=\"position\" type=\"string\" value=\"p=6;x=0;y=0\"/>\n"
+               "      <property name=\"length\" type=\"uint\" value=\"100\"/>\n"
+               "      <property name=\"position-locked\" type=\"bool\" value=\"true\"/>\n"
+               "      <property name=\"size\" type=\"uint\" value=\"28\"/>\n"
+               "      <property name=\"plugin-ids\" type=\"array\">\n"
+               "        <value type=\"int\" value=\"1\"/>\n"
+               "        <value type=\"int\" value=\"2\"/>\n"
+               "        <value type=\"int\" value=\"3\"/>\n"
+               "      </property>\n"
+               "    </property>\n"
+               "  </property>\n"
+               "  <property name=\"plugins\" type=\"empty\">\n"
+               "    <property name=\"plugin-1\" type=\"string\" value=\"separator\">\n"
+               "      <property name=\"expand\" type=\"bool\" value=\"true\"/>\n"
+               "      <property name=\"style\" type=\"uint\" value=\"0\"/>\n"
+               "    </property>\n"
+               "    <property name=\"plugin-2\" type=\"string\" value=\"systray\"/>\n"
+               "    <property name=\"plugin-3\" type=\"string\" value=\"clock\"/>\n"
+               "  </property>\n"
+               "</channel>\n");
+}
+
+// tint2 along the top: the tray (22-pixel square icons) then a clock; 28 pixels high.
+QByteArray tint2Config(bool dark) {
+    const QByteArray background = dark ? "#1a1a1a" : "#eeeeee";
+    const QByteArray text = dark ? "#ffffff" : "#000000";
+    // A background is defined first; the panel then refers to it by its number, 1.
+    return "rounded = 0\n"
+           "border_width = 0\n"
+           "background_color = " + background + " 100\n"
+           "border_color = #000000 0\n"
+           "panel_items = SC\n"
+           "panel_position = top left horizontal\n"
+           "panel_size = 100% 28\n"
+           "panel_padding = 2 0 2\n"
+           "panel_background_id = 1\n"
+           "panel_layer = top\n"
+           "systray_padding = 0 0 2\n"
+           "systray_background_id = 0\n"
+           "systray_icon_size = 22\n"
+           "systray_icon_asb = 100 0 0\n"
+           "time1_format = %H:%M\n"
+           "time1_font = sans 10\n"
+           "clock_font_color = " + text + " 100\n"
+           "clock_background_id = 0\n";
+}
+
+bool writeFile(const QString& path, const QByteArray& contents) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
+}
+
+}  // namespace
+
+bool VirtualDesktop::startXfce() {
+    // Debian installs the settings daemon under the architecture's library folder.
+    QString settingsDaemon;
+    for (const QString& folder : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString candidate = QStringLiteral("/usr/lib/") + folder + QStringLiteral("/xfce4/xfconf/xfconfd");
+        if (QFile::exists(candidate)) settingsDaemon = candidate;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xfce4-panel")).isEmpty() || settingsDaemon.isEmpty()) {
+        failure_ = "xfce4-panel or xfconfd is not installed (scripts/install-deps installs them)";
+        return false;
+    }
+    const QString config = panelHome_.filePath(QStringLiteral("config"));
+    if (!writeFile(config + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"),
+                   xfcePanelChannel(panel_.dark))) {
+        failure_ = "cannot write the panel's settings";
         return false;
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display_);
-    windowManager_.setProcessEnvironment(environment);
-    windowManager_.start(QStringLiteral("openbox"), {});
-    if (!windowManager_.waitForStarted(5000)) {
-        failure_ = "openbox could not be started: " + windowManager_.errorString().toStdString();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), panel_.busAddress);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), panelHome_.filePath(QStringLiteral("cache")));
+    environment.remove(QStringLiteral("SESSION_MANAGER"));
+    // The panel reads its settings from the settings daemon, which the test's bus does not start
+    // by itself.
+    if (settings_.state() == QProcess::NotRunning) {
+        settings_.setProcessEnvironment(environment);
+        settings_.start(settingsDaemon, {});
+        if (!settings_.waitForStarted(5000)) {
+            failure_ = "xfconfd could not be started: " + settings_.errorString().toStdString();
+            return false;
+        }
+    }
+    tray_.setProcessEnvironment(environment);
+    tray_.start(QStringLiteral("xfce4-panel"), {QStringLiteral("--disable-wm-check")});
+    return waitForTray(tray_, "xfce4-panel");
+}
+
+bool VirtualDesktop::startTint2() {
+    if (QStandardPaths::findExecutable(QStringLiteral("tint2")).isEmpty()) {
+        failure_ = "tint2 is not installed (scripts/install-deps installs it)";
         return false;
     }
-    // A window manager that runs owns the screen's manager selection.
-    if (!processEventsUntil([this] { return selectionOwned("WM_S0"); }, startLimit)) {
-        failure_ = "openbox did not take the screen: " +
-                   QString::fromUtf8(windowManager_.readAllStandardError()).trimmed().toStdString();
+    const QString config = panelHome_.filePath(QStringLiteral("tint2rc"));
+    if (!writeFile(config, tint2Config(panel_.dark))) {
+        failure_ = "cannot write tint2's settings";
         return false;
     }
-    return true;
+    // Without a window manager tint2 waits 15 seconds for the desktops' count, which one would
+    // publish: one desktop, the first shown.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const std::uint32_t one = 1;
+    const std::uint32_t first = 0;
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root, internAtom(connection_, "_NET_NUMBER_OF_DESKTOPS"),
+                        XCB_ATOM_CARDINAL, 32, 1, &one);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root, internAtom(connection_, "_NET_CURRENT_DESKTOP"),
+                        XCB_ATOM_CARDINAL, 32, 1, &first);
+    xcb_flush(connection_);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), panelHome_.filePath(QStringLiteral("config")));
+    tray_.setProcessEnvironment(environment);
+    tray_.start(QStringLiteral("tint2"), {QStringLiteral("-c"), config});
+    return waitForTray(tray_, "tint2");
+}
+
+bool VirtualDesktop::restartTray() {
+    stop(tray_, panelPatienceMs);
+    // The old tray's selection goes with it; the new one must take it afresh.
+    processEventsUntil([this] { return !selectionOwned("_NET_SYSTEM_TRAY_S0"); }, startLimit);
+    return startTray();
+}
+
+bool VirtualDesktop::setDarkPanel(bool dark) {
+    panel_.dark = dark;
+    if (panel_.kind == PanelSetup::trayer) panel_.trayerTint = dark ? QStringLiteral("0x202020") : QString();
+    if (panel_.kind != PanelSetup::xfce) return restartTray();
+    QProcess query;
+    query.setProcessEnvironment(tray_.processEnvironment());
+    query.start(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xfce4-panel"), QStringLiteral("-p"),
+                                                 QStringLiteral("/panels/dark-mode"), QStringLiteral("-s"),
+                                                 dark ? QStringLiteral("true") : QStringLiteral("false")});
+    return query.waitForFinished(10000) && query.exitCode() == 0;
+}
+
+QSize VirtualDesktop::screenSize() const {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    return {screen->width_in_pixels, screen->height_in_pixels};
 }
 
 bool VirtualDesktop::selectionOwned(const char* selection) const {
@@ -216,11 +385,6 @@ std::optional<VirtualDesktop::TrayIcon> VirtualDesktop::findTopLevel(const std::
     return std::nullopt;
 }
 
-QSize VirtualDesktop::screenSize() const {
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    return {screen->width_in_pixels, screen->height_in_pixels};
-}
-
 bool VirtualDesktop::runTool(const QStringList& arguments) const {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -232,8 +396,8 @@ bool VirtualDesktop::runTool(const QStringList& arguments) const {
 
 bool VirtualDesktop::click(QPoint point) const {
     // The server takes the move and the press in order, so the press lands at the new place.
-    return runTool({QStringLiteral("mousemove"), QString::number(point.x()),
-                    QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+    return runTool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
 }
 
 bool VirtualDesktop::pressKey(const QString& key) const { return runTool({QStringLiteral("key"), key}); }
@@ -250,9 +414,26 @@ bool VirtualDesktop::clickNow(QPoint point) const {
     return focus != nullptr;
 }
 
-void VirtualDesktop::saveShot(const QImage& image, const char* name) {
-    QDir().mkpath(QStringLiteral(VELVANE_E2E_SHOTS_DIR));
-    image.save(QStringLiteral(VELVANE_E2E_SHOTS_DIR "/%1.png").arg(QLatin1String(name)));
+bool VirtualDesktop::startWindowManager() {
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+        failure_ = "openbox is not installed (scripts/install-deps installs it)";
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    windowManager_.setProcessEnvironment(environment);
+    windowManager_.start(QStringLiteral("openbox"), {});
+    if (!windowManager_.waitForStarted(5000)) {
+        failure_ = "openbox could not be started: " + windowManager_.errorString().toStdString();
+        return false;
+    }
+    // A window manager that runs owns the screen's manager selection.
+    if (!processEventsUntil([this] { return selectionOwned("WM_S0"); }, startLimit)) {
+        failure_ = "openbox did not take the screen: " +
+                   QString::fromUtf8(windowManager_.readAllStandardError()).trimmed().toStdString();
+        return false;
+    }
+    return true;
 }
 
 QImage VirtualDesktop::grab(const QRect& area) const {

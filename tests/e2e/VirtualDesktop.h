@@ -19,21 +19,38 @@ struct xcb_connection_t;
 
 namespace velvane::test {
 
-// A desktop of the test's own: an X server on a free display (Xvfb), optionally a tray host
-// (trayer, an XEmbed system tray along the top edge), looked at and photographed over the X
-// protocol. Everything it starts stops when it goes. `failure()` says why it could not start.
+// The panel that holds the tray on a virtual desktop, along the top edge.
+struct PanelSetup {
+    enum Kind {
+        // trayer: an XEmbed tray that gives icons the width they ask for.
+        trayer,
+        // Xfce's panel with its tray (StatusNotifierItem host and watcher on `busAddress`, and an
+        // XEmbed tray) and a clock to the tray's right.
+        xfce,
+        // tint2 with its tray (XEmbed, square slots) and a clock; it publishes no tray colours.
+        tint2,
+    };
+    Kind kind = trayer;
+    // A dark panel; else the panel's light style. trayer: `trayerTint` decides.
+    bool dark = false;
+    // trayer's background colour ("0x202020"); empty: trayer's own.
+    QString trayerTint;
+    // The session bus the panel uses (Xfce's panel needs one).
+    QString busAddress;
+    // trayer only: the panel along the bottom edge rather than the top.
+    bool atBottom = false;
+    // A window manager (openbox) runs before the panel starts.
+    bool withWindowManager = false;
+    QSize screen = QSize(1280, 600);
+};
+
+// A desktop of the test's own: an X server on a free display (Xvfb), optionally a panel with a
+// tray, looked at and photographed over the X protocol. Everything it starts stops when it goes.
+// `failure()` says why it could not start.
 class VirtualDesktop {
 public:
-    struct Options {
-        bool withTray = true;
-        QSize screen = QSize(1024, 600);
-        // The tray along the bottom edge rather than the top.
-        bool trayAtBottom = false;
-        // A window manager (openbox) runs before the tray starts.
-        bool withWindowManager = false;
-    };
-    explicit VirtualDesktop(bool withTray) : VirtualDesktop(Options{.withTray = withTray}) {}
-    explicit VirtualDesktop(const Options& options);
+    explicit VirtualDesktop(bool withTray);
+    explicit VirtualDesktop(PanelSetup panel);
     ~VirtualDesktop();
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
@@ -54,16 +71,12 @@ public:
     // `windowClass`, with its place on the screen.
     std::optional<TrayIcon> findTopLevel(const std::string& windowClass) const;
 
-    QSize screenSize() const;
     // A click of the primary button at `point`, and a key press, as the user makes them (xdotool).
     bool click(QPoint point) const;
     bool pressKey(const QString& key) const;
     // The same click sent by this process straight to the server; returns once the server has
     // taken it, so a clock started then starts at the click.
     bool clickNow(QPoint point) const;
-
-    // Keeps a picture of the screen among the test's screenshots.
-    static void saveShot(const QImage& image, const char* name);
 
     // What the screen shows in `area`.
     QImage grab(const QRect& area) const;
@@ -74,21 +87,35 @@ public:
 
     // Starts the tray host on a desktop made without one; returns whether it took the tray.
     bool startTrayNow() { return startTray(); }
+    // Ends the panel and starts it again, as a user restarting it would; returns whether the new
+    // one took the tray.
+    bool restartTray();
+    // Switches the panel between its dark and light style, while it runs where it can (Xfce),
+    // else by a restart.
+    bool setDarkPanel(bool dark);
+    const PanelSetup& panel() const { return panel_; }
+    // The screen's size.
+    QSize screenSize() const;
 
 private:
-    bool startServer(QSize screen);
-    bool startWindowManager();
+    bool startServer();
     bool startTray();
+    bool startXfce();
+    bool startTint2();
+    bool waitForTray(QProcess& process, const char* name);
     bool selectionOwned(const char* selection) const;
+    bool startWindowManager();
     std::string classOf(unsigned window) const;
     // The window's place on the screen while it is viewable.
     std::optional<QRect> viewableGeometry(unsigned window) const;
     bool runTool(const QStringList& arguments) const;
 
+    PanelSetup panel_;
+    QTemporaryDir panelHome_;
     QProcess server_;
+    QProcess settings_;
     QProcess tray_;
     QProcess windowManager_;
-    bool trayAtBottom_ = false;
     QString display_;
     xcb_connection_t* connection_ = nullptr;
     std::string failure_;

@@ -1,3 +1,4 @@
+#include "TrayTestSupport.h"
 #include "VirtualDesktop.h"
 
 #include "support/desktop/PrivateSessionBus.h"
@@ -49,11 +50,11 @@ double residentBytes(qint64 pid) {
 // The desktops the popovers are tried on.
 struct DesktopCase {
     const char* name;
-    VirtualDesktop::Options options;
+    PanelSetup options;
 };
 const DesktopCase plainDesktop{"TopPanel", {.screen = QSize(1280, 1024)}};
-const DesktopCase managedDesktop{"TopPanelUnderAWindowManager", {.screen = QSize(1280, 1024), .withWindowManager = true}};
-const DesktopCase bottomDesktop{"BottomPanel", {.screen = QSize(1280, 1024), .trayAtBottom = true}};
+const DesktopCase managedDesktop{"TopPanelUnderAWindowManager", {.withWindowManager = true, .screen = QSize(1280, 1024)}};
+const DesktopCase bottomDesktop{"BottomPanel", {.atBottom = true, .screen = QSize(1280, 1024)}};
 
 std::string caseName(const testing::TestParamInfo<DesktopCase>& info) { return info.param.name; }
 void PrintTo(const DesktopCase& desktop, std::ostream* os) { *os << desktop.name; }
@@ -122,7 +123,7 @@ TEST_P(PopoverTest, ATrayClickOpensTheDashboardUnderTheItemAndEachDismissalClose
     const auto shown = openDashboard();
     ASSERT_TRUE(shown) << describe(popover()) << "; stderr: " << velvane.standardError().toStdString();
     const QSize screen = desktop.screenSize();
-    if (GetParam().options.trayAtBottom) {
+    if (GetParam().options.atBottom) {
         EXPECT_EQ(shown->y() + shown->height(), icon->geometry.y()) << "stands on the panel's edge";
     } else {
         EXPECT_EQ(shown->y(), icon->geometry.y() + icon->geometry.height()) << "hangs from the panel's edge";
@@ -132,7 +133,7 @@ TEST_P(PopoverTest, ATrayClickOpensTheDashboardUnderTheItemAndEachDismissalClose
         << "centred under an item near the right edge, it is moved 8 points inside";
     EXPECT_LE(shown->y() + shown->height(), screen.height());
     std::this_thread::sleep_for(500ms);
-    VirtualDesktop::saveShot(desktop.grab(*popover()), (std::string("dashboard-open-") + GetParam().name).c_str());
+    saveShot(desktop.grab(*popover()), (std::string("dashboard-open-") + GetParam().name).c_str());
 
     ASSERT_TRUE(desktop.click(QPoint(100, screen.height() / 2)));
     EXPECT_TRUE(waitUntilClosed()) << "a click outside closes it";
@@ -169,7 +170,7 @@ TEST_P(PopoverTest, TheDashboardFollowsTheSamplerPinsOpensTheSettingsAndQuits) {
         std::vector<char> ballast(300'000'000, char(1));
         EXPECT_TRUE(processEventsUntil([&] { return desktop.grab(ramFigure) != before; }, 2s))
             << "the memory figure did not follow within 2 s";
-        VirtualDesktop::saveShot(desktop.grab(ramFigure), (std::string("ram-figure-") + GetParam().name).c_str());
+        saveShot(desktop.grab(ramFigure), (std::string("ram-figure-") + GetParam().name).c_str());
     }
 
     ASSERT_TRUE(desktop.click(pinButton(*shown)));
@@ -178,7 +179,7 @@ TEST_P(PopoverTest, TheDashboardFollowsTheSamplerPinsOpensTheSettingsAndQuits) {
     ASSERT_TRUE(desktop.click(iconCentre()));
     ASSERT_TRUE(desktop.pressKey(QStringLiteral("Escape")));
     EXPECT_FALSE(processEventsUntil([&] { return !popover(); }, 1s)) << "pinned, it closed";
-    VirtualDesktop::saveShot(desktop.grab(*popover()), "dashboard-pinned");
+    saveShot(desktop.grab(*popover()), "dashboard-pinned");
 
     ASSERT_TRUE(desktop.click(pinButton(*shown)));
     std::this_thread::sleep_for(300ms);
@@ -194,10 +195,10 @@ TEST_P(PopoverTest, TheDashboardFollowsTheSamplerPinsOpensTheSettingsAndQuits) {
         return settings && settings->width() == 360;
     }, 5s)) << "the settings did not take the dashboard's place: " << describe(settings);
     if (settings) {
-        EXPECT_EQ(GetParam().options.trayAtBottom ? settings->y() + settings->height() : settings->y(),
-                  GetParam().options.trayAtBottom ? icon->geometry.y() : icon->geometry.y() + icon->geometry.height());
+        EXPECT_EQ(GetParam().options.atBottom ? settings->y() + settings->height() : settings->y(),
+                  GetParam().options.atBottom ? icon->geometry.y() : icon->geometry.y() + icon->geometry.height());
         std::this_thread::sleep_for(300ms);
-        VirtualDesktop::saveShot(desktop.grab(*settings), "settings-open");
+        saveShot(desktop.grab(*settings), "settings-open");
     }
     ASSERT_TRUE(desktop.pressKey(QStringLiteral("Escape")));
     EXPECT_TRUE(waitUntilClosed()) << "Escape closes the settings";

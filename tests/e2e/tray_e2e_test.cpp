@@ -1,156 +1,17 @@
+#include "TrayTestSupport.h"
 #include "VirtualDesktop.h"
-
-#include "platform/desktop/StatusItem.h"
-#include "shell/PassthroughHostingView.h"
 
 #include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
+#include "support/desktop/FakeStatusNotifierWatcher.h"
 #include "support/desktop/RecordingNotificationServer.h"
 
-#include <QPainter>
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <limits>
-#include <map>
-#include <tuple>
-#include <atomic>
-#include <thread>
-#include <vector>
 
 namespace velvane::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Keeps a few cores busy while it lives, so that the machine's CPU load rises for sure.
-class CPULoad {
-public:
-    explicit CPULoad(unsigned threads) {
-        for (unsigned i = 0; i < threads; ++i) {
-            workers_.emplace_back([this] {
-                volatile unsigned long spin = 0;
-                while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
-            });
-        }
-    }
-    ~CPULoad() {
-        stop_ = true;
-        for (auto& worker : workers_) worker.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> workers_;
-};
-
-// Whether the tile of the normal status icon, fully faded in, fills the middle of the picture.
-bool showsGreenTile(const QImage& picture) {
-    const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 5);
-    return middle.green() > middle.red() + 130;
-}
-
-// Whether some text is drawn at full strength: dark figures on the tray's light background.
-bool showsDarkText(const QImage& picture) {
-    int darkest = 255;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) darkest = std::min(darkest, qGray(picture.pixel(x, y)));
-    }
-    return darkest < 80;
-}
-
-// Whether the figures are drawn lighter than the tray's background and nowhere dark: light
-// figures, as for a dark panel.
-bool showsLightText(const QImage& picture) {
-    const int background = qGray(picture.pixel(0, 0));
-    int lightest = 0;
-    int darkest = 255;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            lightest = std::max(lightest, qGray(picture.pixel(x, y)));
-            darkest = std::min(darkest, qGray(picture.pixel(x, y)));
-        }
-    }
-    return lightest > background + 20 && darkest >= background - 10;
-}
-
-// How many pixels differ from the picture's most common colour, its background.
-int inkOf(const QImage& picture) {
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
-    }
-    int background = 0;
-    for (const auto& [colour, count] : counts) background = std::max(background, count);
-    return picture.width() * picture.height() - background;
-}
-
-// The program's tray icon as it was on screen, and its picture.
-struct Shot {
-    QRect geometry;
-    QImage picture;
-};
-
-// Reads the CPU figure off a picture of the figures: the percentage whose drawing by the program's
-// own figures view, at the same size over the same background, looks most like the CPU column.
-// The memory figure takes three or four characters, which moves the CPU column: both are tried.
-class FigureReader {
-public:
-    int cpuPercent(const Shot& shot) {
-        const QImage column = cpuColumn(shot.picture);
-        int best = -1;
-        qint64 bestDistance = std::numeric_limits<qint64>::max();
-        for (const auto& [percent, reference] : referencesFor(shot)) {
-            const qint64 distance = distanceBetween(column, reference);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = percent;
-            }
-        }
-        return best;
-    }
-
-private:
-    static QImage cpuColumn(const QImage& picture) {
-        return picture.copy(0, 0, picture.width() / 2, picture.height()).convertToFormat(QImage::Format_Grayscale8);
-    }
-
-    static qint64 distanceBetween(const QImage& a, const QImage& b) {
-        qint64 distance = 0;
-        for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
-            for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
-                distance += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
-            }
-        }
-        return distance;
-    }
-
-    const std::vector<std::pair<int, QImage>>& referencesFor(const Shot& shot) {
-        const QRgb background = shot.picture.pixel(0, 0);
-        auto& references = references_[std::make_tuple(shot.geometry.width(), shot.geometry.height(), background)];
-        if (!references.empty()) return references;
-        for (double memory : {12.0, 1.0}) {
-            for (int percent = 0; percent <= 100; ++percent) {
-                MenuBarStatsModel model;
-                model.cpuPercent.set(percent);
-                model.ramUsedGB.set(memory);
-                platform::StatusItem item(shot.geometry.width(), shot.geometry.height(), true);
-                auto figures = std::make_shared<PassthroughHostingView>(MenuBarStatsView{model});
-                figures->setFrame(item.button()->bounds());
-                item.button()->addSubview(figures);
-                QImage picture(shot.picture.size(), QImage::Format_RGB32);
-                picture.fill(background);
-                QPainter painter(&picture);
-                painter.drawImage(0, 0, item.render(1));
-                painter.end();
-                references.emplace_back(percent, cpuColumn(picture));
-            }
-        }
-        return references;
-    }
-
-    std::map<std::tuple<int, int, QRgb>, std::vector<std::pair<int, QImage>>> references_;
-};
 
 class TrayTest : public testing::Test {
 protected:
@@ -159,37 +20,8 @@ protected:
         if (!bus.isRunning()) GTEST_SKIP() << "no session bus: " << bus.failure();
     }
 
-    // The program's tray icon as it is on screen now; none while it is not docked or is between
-    // two places.
-    std::optional<Shot> shootIcon() {
-        const auto icon = desktop.findTrayIcon("Velvane");
-        if (!icon) return std::nullopt;
-        QImage picture = desktop.grab(icon->geometry);
-        if (picture.isNull()) return std::nullopt;
-        return Shot{icon->geometry, picture};
-    }
-
-    // The first picture of the icon for which `wanted` holds; bounded wait. Without one, the last
-    // picture seen is kept as `name`-unmet for the failure's reader.
     std::optional<Shot> waitForShot(const char* name, const std::function<bool(const Shot&)>& wanted) {
-        std::optional<Shot> shot;
-        processEventsUntil([&] {
-            shot = shootIcon();
-            return shot && wanted(*shot);
-        });
-        if (shot && wanted(*shot)) {
-            VirtualDesktop::saveShot(shot->picture, name);
-            return shot;
-        }
-        if (shot) {
-            VirtualDesktop::saveShot(shot->picture, (std::string(name) + "-unmet").c_str());
-            ADD_FAILURE() << name << ": last seen " << shot->geometry.width() << "x" << shot->geometry.height()
-                          << " at " << shot->geometry.x() << "," << shot->geometry.y()
-                          << "; stderr: " << velvane.standardError().toStdString();
-        } else {
-            ADD_FAILURE() << name << ": no icon in the tray; stderr: " << velvane.standardError().toStdString();
-        }
-        return std::nullopt;
+        return camera.waitFor(name, wanted);
     }
 
     VirtualDesktop desktop{true};
@@ -197,6 +29,7 @@ protected:
     std::unique_ptr<RecordingNotificationServer> notifications =
         bus.isRunning() ? std::make_unique<RecordingNotificationServer>(bus.connect()) : nullptr;
     VelvaneProcess velvane;
+    IconCamera camera{desktop, velvane};
 };
 
 TEST_F(TrayTest, ShowsLiveFiguresThatFollowTheMachineAndSwapsToTheIconAndBack) {
@@ -241,20 +74,94 @@ TEST_F(TrayTest, ShowsLiveFiguresThatFollowTheMachineAndSwapsToTheIconAndBack) {
     EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
 }
 
-TEST_F(TrayTest, TheFiguresFollowTheColoursTheTrayPublishes) {
-    // A panel with a dark theme: white foreground; red, amber and green for error, warning, success.
-    const std::vector<std::uint32_t> darkPanelColors{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0,
-                                                     0xFFFF, 0xA000, 0,      0,      0xC000, 0};
-    ASSERT_TRUE(desktop.publishTrayColors(darkPanelColors));
+// A panel with a dark theme: white foreground; red, amber and green for error, warning, success.
+const std::vector<std::uint32_t> whiteForeground{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0,
+                                                 0xFFFF, 0xA000, 0,      0,      0xC000, 0};
+// A panel with a light theme: black foreground.
+const std::vector<std::uint32_t> blackForeground{0, 0, 0, 0xFFFF, 0, 0, 0xFFFF, 0xA000, 0, 0, 0xC000, 0};
+
+TEST(TrayColoursTest, TheFiguresStandOutFromWhatThePanelDrawsAndFollowItsColours) {
+    PrivateSessionBus bus;
+    if (!bus.isRunning()) GTEST_SKIP() << "no session bus: " << bus.failure();
+    struct Case {
+        const char* what;
+        const char* tint;
+        std::optional<std::vector<std::uint32_t>> published;
+        bool lightFigures;
+    };
+    const Case cases[] = {
+        {"trayer's own light panel, no colours", "", std::nullopt, false},
+        {"a dark panel that publishes no colours", "0x202020", std::nullopt, true},
+        {"a dark panel whose published black text is stale", "0x202020", blackForeground, true},
+        {"a light panel whose published white text is stale", "", whiteForeground, false},
+        {"a mid grey panel: its white text decides", "0x888888", whiteForeground, true},
+        {"a mid grey panel: its black text decides", "0x888888", blackForeground, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualDesktop desktop(PanelSetup{.kind = PanelSetup::trayer, .trayerTint = QString::fromLatin1(c.tint)});
+        if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
+        if (c.published) {
+            ASSERT_TRUE(desktop.publishTrayColors(*c.published));
+        }
+        VelvaneProcess velvane;
+        velvane.start(desktop.display(), bus.address());
+        // A grab can catch the window before or during its repaint in the panel's colours, so the
+        // wait is for a settled picture.
+        const auto settled = IconCamera(desktop, velvane).waitFor(std::string("colours-") + c.what, [&](const Shot& shot) {
+            return shot.geometry.width() >= 54 && figuresStandOut(shot.picture, c.lightFigures);
+        });
+        EXPECT_TRUE(settled) << (c.lightFigures ? "light" : "dark") << " figures were wanted";
+        // A healthy desktop gets no console line at all, neither ours nor one of Qt's.
+        EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
+    }
+}
+
+TEST(TrayColoursTest, NewColoursPublishedWhileDockedAreFollowed) {
+    PrivateSessionBus bus;
+    if (!bus.isRunning()) GTEST_SKIP() << "no session bus: " << bus.failure();
+    VirtualDesktop desktop(PanelSetup{.kind = PanelSetup::trayer, .trayerTint = QStringLiteral("0x888888")});
+    if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
+    ASSERT_TRUE(desktop.publishTrayColors(whiteForeground));
+    VelvaneProcess velvane;
     velvane.start(desktop.display(), bus.address());
-    // A grab can catch the window before or during its repaint in the panel's colours, so the wait
-    // is for a settled picture: light figures and nothing dark.
-    const auto light = waitForShot("figures-on-dark-panel", [](const Shot& shot) {
-        return shot.geometry.width() >= 54 && inkOf(shot.picture) > 40 && showsLightText(shot.picture) &&
-               !showsDarkText(shot.picture);
-    });
-    ASSERT_TRUE(light) << "the figures were not drawn in light colours alone";
-    // A healthy desktop gets no console line at all, neither ours nor one of Qt's.
+    const IconCamera camera(desktop, velvane);
+    ASSERT_TRUE(camera.waitFor("published-white", [](const Shot& shot) {
+        return shot.geometry.width() >= 54 && figuresStandOut(shot.picture, true);
+    }));
+    ASSERT_TRUE(desktop.publishTrayColors(blackForeground));
+    EXPECT_TRUE(camera.waitFor("published-black-later", [](const Shot& shot) {
+        return shot.geometry.width() >= 54 && figuresStandOut(shot.picture, false);
+    }));
+}
+
+TEST(TrayRestartTest, AfterTheTrayRestartsTheItemComesBackAsItWas) {
+    PrivateSessionBus bus;
+    if (!bus.isRunning()) GTEST_SKIP() << "no session bus: " << bus.failure();
+    VirtualDesktop desktop(PanelSetup{.kind = PanelSetup::trayer, .trayerTint = QStringLiteral("0x202020")});
+    if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
+    VelvaneProcess velvane;
+    velvane.start(desktop.display(), bus.address());
+    const IconCamera camera(desktop, velvane);
+    auto wideAndReadable = [](bool darkPanel) {
+        return [darkPanel](const Shot& shot) {
+            return shot.geometry.width() >= 54 && shot.geometry.height() >= 18 &&
+                   figuresStandOut(shot.picture, darkPanel);
+        };
+    };
+    const auto before = camera.waitFor("restart-before", wideAndReadable(true));
+    ASSERT_TRUE(before);
+
+    ASSERT_TRUE(desktop.restartTray()) << desktop.failure();
+    const auto after = camera.waitFor("restart-after", wideAndReadable(true));
+    ASSERT_TRUE(after) << "the item did not come back as wide as before with light figures";
+    EXPECT_EQ(after->geometry.height(), before->geometry.height());
+    EXPECT_GT(inkOf(after->picture), 40) << "the figures are drawn, not an empty slot";
+
+    // A restart into a light panel: the figures turn dark.
+    ASSERT_TRUE(desktop.setDarkPanel(false)) << desktop.failure();
+    EXPECT_TRUE(camera.waitFor("restart-into-light", wideAndReadable(false)));
+    EXPECT_TRUE(velvane.isRunning());
     EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
 }
 
@@ -310,6 +217,23 @@ TEST(BrokenDesktopTest, ATrayThatComesLateIsWaitedFor) {
     EXPECT_TRUE(processEventsUntil([&] { return desktop.findTrayIcon("Velvane").has_value(); }))
         << velvane.standardError().toStdString();
     EXPECT_TRUE(velvane.isRunning());
+}
+
+TEST(BrokenDesktopTest, AStatusNotifierWatcherThatComesLateIsWaitedFor) {
+    VirtualDesktop desktop(false);
+    if (!desktop.isRunning()) GTEST_SKIP() << "no virtual desktop: " << desktop.failure();
+    PrivateSessionBus bus;
+    if (!bus.isRunning()) GTEST_SKIP() << "no session bus: " << bus.failure();
+    VelvaneProcess velvane;
+    velvane.start(desktop.display(), bus.address());
+    processEventsUntil([] { return false; }, 3s);   // the program is waiting by now, with no tray at all
+    ASSERT_TRUE(velvane.isRunning());
+    FakeStatusNotifierWatcher watcher(bus.connect());
+    ASSERT_TRUE(watcher.isRegistered());
+    EXPECT_TRUE(processEventsUntil([&] { return !watcher.registeredItems().isEmpty(); }))
+        << velvane.standardError().toStdString();
+    EXPECT_TRUE(velvane.isRunning());
+    EXPECT_FALSE(desktop.findTrayIcon("Velvane")) << "no XEmbed icon where no XEmbed tray runs";
 }
 
 }  // namespace

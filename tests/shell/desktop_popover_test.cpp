@@ -47,6 +47,30 @@ TEST(StatusItemPlacementTest, WhereTheItemIsTakenToBe) {
     }
 }
 
+// Shows nothing; tells the item's place as the desktop's trays do, from its screen frame.
+class PlainPresenter final : public StatusItemPresenter {
+public:
+    void present(const StatusItem& item) override { (void)item; }
+};
+
+TEST(StatusItemPlacementTest, TheTraysScreenFrameTellsWhereTheItemIs) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRectF whole(screen->geometry());
+    const QRectF visible(screen->availableGeometry());
+    StatusItem item(54, 22, true);
+    item.setPresenter(std::make_unique<PlainPresenter>());
+    EXPECT_FALSE(item.placement()) << "never seen";
+
+    item.setScreenFrame(QRect(100, int(whole.bottom()) - 22, 54, 22));
+    EXPECT_EQ(item.placement(), placementFromGeometry(QRectF(100, whole.bottom() - 22, 54, 22), whole))
+        << "a docked icon";
+    EXPECT_EQ(item.placement()->edge, PanelEdge::bottom);
+
+    item.setScreenFrame(QRect(300, 5, 1, 1));
+    EXPECT_EQ(item.placement(), placementFromPointer(QPointF(300, 5), QSizeF(54, 22), whole, visible))
+        << "a host that tells only where it was pressed";
+}
+
 TEST(StatusItemPlacementTest, APopoverHangsCentredFromTheEdgeFacingTheScreensInside) {
     EXPECT_EQ(popoverFrame(QRectF(1000, 0, 54, 24), PanelEdge::top, QSizeF(520, 400)),
               QRectF(767, 24, 520, 400));

@@ -37,18 +37,27 @@ TEST(StatusItemTest, LengthInTheBar) {
     struct Case {
         double length;
         double thickness;
+        std::optional<double> granted;
         double expected;
     };
     const Case cases[] = {
-        {StatusItem::squareLength, 22, 22},
-        {StatusItem::squareLength, 20, 20},
-        {54, 22, 54},
-        {54, 20, 54},
-        {0, 22, 0},
+        {StatusItem::squareLength, 22, std::nullopt, 22},
+        {StatusItem::squareLength, 20, std::nullopt, 20},
+        {54, 22, std::nullopt, 54},
+        {54, 20, std::nullopt, 54},
+        {0, 22, std::nullopt, 0},
+        // A tray that keeps its slots square gives less than asked; one that gives more is
+        // not taken up on it.
+        {54, 22, 22, 22},
+        {54, 22, 80, 54},
+        {StatusItem::squareLength, 22, 16, 16},
+        {54, 22, -5, 0},
     };
     for (const Case& c : cases) {
         StatusItem item(c.length, c.thickness, true);
+        item.setGrantedLength(c.granted);
         EXPECT_EQ(item.resolvedLength(), c.expected) << c.length << " in a bar of " << c.thickness;
+        EXPECT_EQ(item.wantedLength(), c.length == StatusItem::squareLength ? c.thickness : std::max(c.length, 0.0));
         EXPECT_EQ(item.button()->frame(), QRectF(0, 0, c.expected, c.thickness));
     }
 }

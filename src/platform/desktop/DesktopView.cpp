@@ -74,6 +74,20 @@ QString DesktopView::textContent() const {
     return texts.join(u'\n');
 }
 
+QString DesktopView::title() const {
+    for (const auto& subview : subviews_) {
+        if (QString text = subview->title(); !text.isEmpty()) return text;
+    }
+    return {};
+}
+
+QString DesktopView::toolTip() const {
+    for (const auto& subview : subviews_) {
+        if (QString text = subview->toolTip(); !text.isEmpty()) return text;
+    }
+    return {};
+}
+
 Appearance DesktopView::effectiveAppearance() const {
     return superview_ ? superview_->effectiveAppearance() : applicationAppearance();
 }

@@ -57,6 +57,10 @@ public:
     void display(QPainter& painter) const;
     // The texts this view and its subviews show, in drawing order, one per line.
     virtual QString textContent() const;
+    // What the view shows said in one short line, for a bar that shows a text in place of the
+    // picture; and a longer description for a tool tip. The first subview's that has one.
+    virtual QString title() const;
+    virtual QString toolTip() const;
 
     // The appearance the view is drawn in: its superview's; at the root of a tree, the
     // application's.

@@ -1,12 +1,9 @@
 #include "platform/desktop/PanelAppearance.h"
 
-#include <QGuiApplication>
+#include "platform/desktop/X11SystemTray.h"
 
-#include <xcb/xcb.h>
-
+#include <cmath>
 #include <cstdlib>
-#include <memory>
-#include <string>
 
 namespace velvane::platform {
 namespace {
@@ -27,45 +24,6 @@ bool isGnomeShell(std::string_view currentDesktop) {
     return gnome;
 }
 
-xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.data());
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// The foreground published by the tray manager of the default screen, on Qt's own X connection;
-// none off X11, without a tray manager or without the property.
-std::optional<QColor> publishedTrayForeground() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return std::nullopt;
-    xcb_connection_t* connection = x11->connection();
-    char* host = nullptr;
-    int display = 0;
-    int screen = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
-    std::free(host);
-
-    const xcb_atom_t selection = internAtom(connection, "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
-    const xcb_atom_t colors = internAtom(connection, "_NET_SYSTEM_TRAY_COLORS");
-    if (selection == XCB_ATOM_NONE || colors == XCB_ATOM_NONE) return std::nullopt;
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr),
-        &std::free);
-    if (!owner || owner->owner == XCB_WINDOW_NONE) return std::nullopt;
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, owner->owner, colors, XCB_ATOM_CARDINAL, 0,
-                                                trayColorsLength),
-                               nullptr),
-        &std::free);
-    if (!property || property->format != 32) return std::nullopt;
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
-    const auto count = static_cast<std::size_t>(xcb_get_property_value_length(property.get())) / 4;
-    return trayForegroundColor(std::span(values, count));
-}
-
 }  // namespace
 
 std::optional<QColor> trayForegroundColor(std::span<const std::uint32_t> cardinals) {
@@ -77,17 +35,37 @@ std::optional<QColor> trayForegroundColor(std::span<const std::uint32_t> cardina
                               static_cast<quint16>(cardinals[2]));
 }
 
-Appearance panelAppearance(std::optional<QColor> trayForeground, std::string_view currentDesktop,
-                           Appearance application) {
+std::optional<double> panelPixelsLightness(const QImage& pixels) {
+    if (pixels.isNull() || pixels.width() * pixels.height() == 0) return std::nullopt;
+    double lightness = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) lightness += QColor(pixels.pixel(x, y)).lightnessF();
+    }
+    return lightness / (pixels.width() * pixels.height());
+}
+
+Appearance panelAppearance(std::optional<QColor> trayForeground, std::optional<double> drawnLightness,
+                           std::string_view currentDesktop, Appearance application) {
+    // Mid greys are left to the tray's colours, where it publishes them.
+    constexpr double clearly = 0.1;
+    if (drawnLightness && (!trayForeground || std::abs(*drawnLightness - 0.5) >= clearly)) {
+        return *drawnLightness < 0.5 ? Appearance::dark : Appearance::light;
+    }
     if (trayForeground) return trayForeground->lightnessF() >= 0.5 ? Appearance::dark : Appearance::light;
     if (isGnomeShell(currentDesktop)) return Appearance::dark;
     return application;
 }
 
-Appearance currentPanelAppearance() {
+Appearance currentPanelAppearance(std::optional<std::uint32_t> dockedIcon) {
     const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
-    return panelAppearance(publishedTrayForeground(), currentDesktop ? currentDesktop : "",
-                           applicationAppearance());
+    X11SystemTray* tray = X11SystemTray::instance();
+    std::optional<QColor> foreground;
+    std::optional<double> drawn;
+    if (tray) {
+        foreground = tray->foreground();
+        if (dockedIcon) drawn = tray->lightnessAround(*dockedIcon);
+    }
+    return panelAppearance(foreground, drawn, currentDesktop ? currentDesktop : "", applicationAppearance());
 }
 
 }  // namespace velvane::platform

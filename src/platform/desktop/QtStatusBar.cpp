@@ -1,38 +1,66 @@
 #include "platform/desktop/QtStatusBar.h"
 
+#include "platform/desktop/ColorSchemePortal.h"
 #include "platform/desktop/PanelAppearance.h"
 #include "platform/desktop/PictureIcon.h"
+#include "platform/desktop/StatusNotifierItem.h"
+#include "platform/desktop/X11SystemTray.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnectionInterface>
 #include <QEvent>
 #include <QPointer>
-#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
-#include <set>
 
 namespace velvane::platform {
 namespace {
 
-// Shows one status item as a tray icon, redrawn at each display of the item.
-class TrayPresenter final : public QObject, public StatusItemPresenter {
+using namespace std::chrono_literals;
+
+bool watcherRuns(const QDBusConnection& bus) {
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QString::fromLatin1(StatusNotifierItem::watcherService));
+}
+
+// The item as Qt's tray icon in an XEmbed tray: the icon's window (Qt's, made anew at each
+// docking) asks the tray for the item's length at the tray's height, and the item is drawn for
+// the slot the tray gives: wide where the tray honours the length, square where it keeps its
+// slots square.
+class XEmbedIcon final : public QObject {
 public:
-    explicit TrayPresenter(StatusItem& item) : item_(item) {
+    explicit XEmbedIcon(StatusItem& item) : item_(item) {
         tray_.setToolTip(QStringLiteral("Velvane"));
         connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             // Without a menu a press goes to the button; the second press of a double click
             // arrives as the double click itself.
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-                activationPointer_ = QCursor::pos();
+                if (const auto docked = geometry()) item_.setScreenFrame(docked);
                 item_.click(pressPoint());
             }
         });
+        if (X11SystemTray* x11 = X11SystemTray::instance()) {
+            // A tray that restarts docks the icon in a new window: its length, height and colours
+            // are given to that one. Qt docks it once it has seen the same announcement.
+            connect(x11, &X11SystemTray::managerChanged, this, [this] { followNewDocking(); });
+            connect(x11, &X11SystemTray::colorsChanged, this, [this] { judgeAppearance(); });
+        }
+        // Trays that publish no colours can change what they draw: looked at now and then.
+        appearanceWatch_.setInterval(2s);
+        connect(&appearanceWatch_, &QTimer::timeout, this, [this] {
+            followSlot();
+            judgeAppearance();
+        });
+        appearanceWatch_.start();
     }
 
-    void present(const StatusItem& item) override {
+    ~XEmbedIcon() override { item_.setGrantedLength(std::nullopt); }
+
+    void present(const StatusItem& item) {
         const double scale = slot_ ? slot_->devicePixelRatioF() : qApp->devicePixelRatio();
         // The figures are drawn every second but often look the same: the tray is told only of
         // a new picture. It keeps one icon, whose picture changes in place. The item is drawn
@@ -43,33 +71,40 @@ public:
             tray_.setIcon(icon_.icon());
             nextPicture_ = 1 - nextPicture_;
         }
+        tray_.setToolTip(item.button() && !item.button()->toolTip().isEmpty() ? item.button()->toolTip()
+                                                                              : QStringLiteral("Velvane"));
         tray_.setContextMenu(item.menu());
-        if (!tray_.isVisible()) show();
-        if (slot_) requestSlotLength(item.resolvedLength());
+        if (!tray_.isVisible()) tray_.show();
+        adoptSlot();
+        if (slot_) requestSlotSize();
+        // Where a popover under the item goes.
+        if (const auto docked = geometry()) item_.setScreenFrame(docked);
     }
 
-    // On an XEmbed tray the docked icon's place; a StatusNotifierItem host tells none, so the
-    // pointer at the last activation stands for it.
-    std::optional<StatusItemPlacement> placement() const override {
-        const QRect icon = tray_.geometry();
-        if (icon.isValid() && !icon.isEmpty()) {
-            const QScreen* screen = screenAround(icon.center());
-            return placementFromGeometry(QRectF(icon), screen ? QRectF(screen->geometry()) : QRectF(icon));
-        }
-        if (!activationPointer_) return std::nullopt;
-        const QScreen* screen = screenAround(*activationPointer_);
-        if (!screen) return std::nullopt;
-        return placementFromPointer(*activationPointer_, QSizeF(item_.resolvedLength(), item_.thickness()),
-                                    QRectF(screen->geometry()), QRectF(screen->availableGeometry()));
+    // Looks at the panel again: its colours, what it draws around the icon, the desktop's scheme.
+    void judgeAppearance() {
+        if (!slot_ || !slot_->isVisible()) return;
+        item_.setAppearance(currentPanelAppearance(static_cast<std::uint32_t>(slot_->internalWinId())));
+    }
+
+    // Where the tray shows the icon; none until it is docked.
+    std::optional<QRect> geometry() const {
+        const QRect geometry = tray_.geometry();
+        return geometry.isValid() && !geometry.isEmpty() ? std::optional(geometry) : std::nullopt;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // The window is shown at each docking, also into a tray that took the place of another.
-        if (watched == slot_ && event->type() == QEvent::Show) item_.setAppearance(currentPanelAppearance());
-        if (watched == slot_ && event->type() == QEvent::Resize && slot_->height() > 0) {
+        if (watched != slot_) return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Show) {
+            judgeAppearance();
+            // The tray settles the slot's size after the window shows.
+            for (const auto delay : {100ms, 500ms}) QTimer::singleShot(delay, this, [this] { followSlot(); });
+        }
+        if (event->type() == QEvent::Resize && slot_->height() > 0) {
             // Drawn for the new size before the window paints, which would otherwise show the
             // old picture squeezed for a moment.
+            followSlot();
             item_.setThickness(slot_->height());
             present(item_);
         }
@@ -77,52 +112,200 @@ protected:
     }
 
 private:
-    void show() {
-        // On an XEmbed tray Qt puts the icon in a window of its own, made by show(); that window
-        // is how the item asks the tray for its length and learns the bar's height.
-        const QWidgetList before = QApplication::topLevelWidgets();
-        const std::set<QWidget*> existing(before.begin(), before.end());
-        tray_.show();
+    // Qt's icon window: made at each docking; the newest of this process's (it has one tray
+    // icon).
+    void adoptSlot() {
+        QWidget* found = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (!existing.contains(widget) && widget->objectName() == QLatin1String("QSystemTrayIconSys")) {
-                slot_ = widget;
-                slot_->installEventFilter(this);
-            }
+            if (widget->objectName() == QLatin1String("QSystemTrayIconSys")) found = widget;
+        }
+        if (!found || (found == slot_ && found->internalWinId() == slotWindow_)) return;
+        slot_ = found;
+        slotWindow_ = found->internalWinId();
+        slot_->installEventFilter(this);
+        judgeAppearance();
+        if (slot_->height() > 0) item_.setThickness(slot_->height());
+        requestSlotSize();
+        followSlot();
+    }
+
+    // After a new tray took over, Qt docks the icon anew shortly.
+    void followNewDocking() {
+        for (const auto delay : {0ms, 250ms, 1000ms, 3000ms}) {
+            QTimer::singleShot(delay, this, [this] {
+                adoptSlot();
+                followSlot();
+                judgeAppearance();
+            });
         }
     }
 
-    // Asks for the width only: the height is the tray's. (Qt gives the icon's window a minimum
-    // height of its own, which would make a request of ours fight the tray's height.)
-    void requestSlotLength(double length) {
-        const int width = std::max(1, static_cast<int>(std::ceil(length)));
-        if (slot_->minimumSize() == QSize(width, 1) && slot_->width() == width) return;
-        slot_->setMinimumSize(width, 1);
-        slot_->resize(width, slot_->height());
+    // Asks for the item's length at the slot's own height, so that a tray reading the request as
+    // a proportion (width to height) scales it to the same slot; the height stays the tray's.
+    void requestSlotSize() {
+        X11SystemTray* x11 = X11SystemTray::instance();
+        if (!x11) return;
+        const auto window = static_cast<std::uint32_t>(slot_->internalWinId());
+        const QSize slot = x11->windowSize(window).value_or(slot_->size());
+        const QSize wanted(std::max(1, static_cast<int>(std::ceil(item_.wantedLength()))), std::max(1, slot.height()));
+        if (wanted == requested_ && window == requestedWindow_) return;
+        requested_ = wanted;
+        requestedWindow_ = window;
+        x11->requestSize(window, wanted);
+    }
+
+    // A tray that keeps its slots square gives less than asked: the item is drawn for the slot.
+    void followSlot() {
+        if (!slot_) return;
+        X11SystemTray* x11 = X11SystemTray::instance();
+        const auto size = x11 ? x11->windowSize(static_cast<std::uint32_t>(slot_->internalWinId())) : std::nullopt;
+        const QSize slot = size.value_or(slot_->size());
+        if (slot.isEmpty()) return;
+        const bool refused = slot.width() < std::ceil(item_.wantedLength()) && slot.width() <= slot.height() + 2;
+        item_.setGrantedLength(refused ? std::optional<double>(slot.width()) : std::nullopt);
     }
 
     // Where the pointer pressed, in the button's coordinates; the middle when the tray does not
     // tell where its icon is.
     QPointF pressPoint() const {
-        const QRect icon = tray_.geometry();
         const QPointF middle(item_.resolvedLength() / 2, item_.thickness() / 2);
-        if (!icon.isValid() || icon.isEmpty()) return middle;
-        const QPointF inIcon = QCursor::pos() - icon.topLeft();
-        if (!QRectF(QPointF(), icon.size()).contains(inIcon)) return middle;
-        return {inIcon.x() * item_.resolvedLength() / icon.width(), inIcon.y() * item_.thickness() / icon.height()};
-    }
-
-    static const QScreen* screenAround(QPoint point) {
-        const QScreen* screen = QGuiApplication::screenAt(point);
-        return screen ? screen : QGuiApplication::primaryScreen();
+        const auto icon = geometry();
+        if (!icon) return middle;
+        const QPointF inIcon = QCursor::pos() - icon->topLeft();
+        if (!QRectF(QPointF(), icon->size()).contains(inIcon)) return middle;
+        return {inIcon.x() * item_.resolvedLength() / icon->width(), inIcon.y() * item_.thickness() / icon->height()};
     }
 
     StatusItem& item_;
     QSystemTrayIcon tray_;
-    std::optional<QPoint> activationPointer_;
     QPointer<QWidget> slot_;
+    WId slotWindow_ = 0;
+    QSize requested_;
+    std::uint32_t requestedWindow_ = 0;
     PictureIcon icon_;
     QImage pictures_[2];
     int nextPicture_ = 0;
+    QTimer appearanceWatch_;
+};
+
+// The item in a StatusNotifierItem host: a square picture at two sizes, the figures as a label
+// and a tool tip.
+class NotifierIcon final {
+public:
+    // The picture's sizes in pixels: the common panel icon size and twice it.
+    static constexpr int pictureSize = 22;
+
+    NotifierIcon(StatusItem& item, StatusNotifierItem& notifier) : item_(item), notifier_(notifier) {}
+    ~NotifierIcon() { item_.setGrantedLength(std::nullopt); }
+
+    void present(const StatusItem& item) {
+        if (item_.thickness() != pictureSize || item_.grantedLength() != pictureSize) {
+            // Laid out for the square now; drawn when the item asks again.
+            item_.setThickness(pictureSize);
+            item_.setGrantedLength(pictureSize);
+            return;
+        }
+        StatusNotifierContent content;
+        content.pictures = {item.render(1), item.render(2)};
+        content.toolTipTitle = QStringLiteral("Velvane");
+        if (StatusBarButton* button = item.button()) {
+            content.label = button->title();
+            content.toolTipDescription = button->toolTip();
+        }
+        notifier_.setContent(std::move(content));
+    }
+
+private:
+    StatusItem& item_;
+    StatusNotifierItem& notifier_;
+};
+
+// Shows one status item in the desktop's tray: as a StatusNotifierItem while a host shows those,
+// else as an XEmbed tray icon; it moves between the two as hosts come and go.
+class TrayPresenter final : public QObject, public StatusItemPresenter {
+public:
+    explicit TrayPresenter(StatusItem& item) : item_(item) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            notifier_ = std::make_unique<StatusNotifierItem>(bus, QStringLiteral("velvane"), QStringLiteral("Velvane"),
+                                                             [this](QPoint place) { activated(place); });
+            connect(notifier_.get(), &StatusNotifierItem::shownChanged, this, [this] { choosePath(); });
+            connect(notifier_.get(), &StatusNotifierItem::answered, this, [this] {
+                awaitingWatcher_ = false;
+                choosePath();
+            });
+        }
+        // While a watcher answers the registration, nothing is shown (rather than an XEmbed icon
+        // for a moment); a watcher that never answers counts as none.
+        awaitingWatcher_ = watcherRuns(bus);
+        if (awaitingWatcher_) {
+            QTimer::singleShot(3s, this, [this] {
+                awaitingWatcher_ = false;
+                choosePath();
+            });
+        }
+        if (X11SystemTray* x11 = X11SystemTray::instance()) {
+            connect(x11, &X11SystemTray::colorsChanged, this, [this] { followPanel(); });
+        }
+        connect(&ColorSchemePortal::shared(), &ColorSchemePortal::changed, this, [this] { followPanel(); });
+        qApp->installEventFilter(this);
+    }
+
+    void present(const StatusItem& item) override {
+        if (notifierIcon_) {
+            notifierIcon_->present(item);
+        } else if (xembedIcon_) {
+            xembedIcon_->present(item);
+        } else if (!awaitingWatcher_) {
+            choosePath();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The desktop's theme or palette changed: the panel may have too.
+        if (watched == qApp &&
+            (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)) {
+            followPanel();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void choosePath() {
+        if (notifier_ && notifier_->isShown()) {
+            awaitingWatcher_ = false;
+            if (notifierIcon_) return;
+            xembedIcon_.reset();
+            notifierIcon_ = std::make_unique<NotifierIcon>(item_, *notifier_);
+            followPanel();
+        } else if (!awaitingWatcher_) {
+            if (xembedIcon_) return;
+            notifierIcon_.reset();
+            xembedIcon_ = std::make_unique<XEmbedIcon>(item_);
+        }
+        item_.buttonNeedsDisplay();
+    }
+
+    // The XEmbed icon judges its panel from the panel's pixels too.
+    void followPanel() {
+        if (xembedIcon_) {
+            xembedIcon_->judgeAppearance();
+        } else {
+            item_.setAppearance(currentPanelAppearance());
+        }
+    }
+
+    void activated(QPoint place) {
+        item_.setScreenFrame(QRect(place, QSize(1, 1)));
+        item_.click(QPointF(item_.resolvedLength() / 2, item_.thickness() / 2));
+    }
+
+    StatusItem& item_;
+    std::unique_ptr<StatusNotifierItem> notifier_;
+    std::unique_ptr<NotifierIcon> notifierIcon_;
+    std::unique_ptr<XEmbedIcon> xembedIcon_;
+    bool awaitingWatcher_ = false;
 };
 
 }  // namespace
@@ -134,6 +317,10 @@ std::shared_ptr<StatusItem> QtStatusBar::statusItemWithLength(double length) {
     return item;
 }
 
-bool QtStatusBar::isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtStatusBar::isAvailable() {
+    if (watcherRuns(QDBusConnection::sessionBus())) return true;
+    X11SystemTray* x11 = X11SystemTray::instance();
+    return x11 ? x11->lookForManager() != 0 : QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 }  // namespace velvane::platform

@@ -4,17 +4,18 @@
 
 namespace velvane::platform {
 
-// The desktop's tray as the system status bar: each status item is a tray icon
-// (QSystemTrayIcon), which speaks StatusNotifierItem over D-Bus where a watcher runs and the
-// XEmbed system-tray protocol otherwise. The icon's picture is the item's button as drawn.
+// The desktop's tray as the system status bar. Each status item is a StatusNotifierItem of our
+// own on the session bus while a watcher takes it and tells of a host, else Qt's tray icon
+// (QSystemTrayIcon) in an XEmbed system tray; it moves between the two as hosts come and go. The
+// picture is the item's button as drawn.
 //
-// Length: on an XEmbed tray the icon's window asks for the item's length and the bar's height, so
-// a tray that honours the request (trayer, stalonetray, most panels) shows a wide item at its full
-// length; one that forces square slots gets the picture scaled down to fit. StatusNotifierItem
-// hosts draw the picture at a size of their choosing, scaled to their icon height.
+// Length: on an XEmbed tray the icon's window asks for the item's length at the tray's height, so
+// a tray that honours the request (trayer, Xfce's panel) shows the wide item; a tray that keeps
+// its slots square (tint2) gets the item drawn for the square. StatusNotifierItem hosts get the
+// square picture at two sizes, and the button's title as a label for hosts that show one.
 //
-// Appearance: the item is drawn in the panel's appearance, read when the item is made and at each
-// docking into a tray.
+// Appearance: the item is drawn in the panel's appearance: the colours the tray publishes, else
+// what the panel draws around the icon, followed as they change, also across a tray's restart.
 class QtStatusBar final : public StatusBar {
 public:
     std::shared_ptr<StatusItem> statusItemWithLength(double length) override;

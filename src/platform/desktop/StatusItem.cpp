@@ -1,6 +1,8 @@
 #include "platform/desktop/StatusItem.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +24,17 @@ void StatusItem::setLength(double length) {
     scheduleDisplay();
 }
 
+double StatusItem::wantedLength() const { return length_ == squareLength ? thickness_ : std::max(length_, 0.0); }
+
 double StatusItem::resolvedLength() const {
-    return length_ == squareLength ? thickness_ : std::max(length_, 0.0);
+    return grantedLength_ ? std::min(wantedLength(), std::max(*grantedLength_, 0.0)) : wantedLength();
+}
+
+void StatusItem::setGrantedLength(std::optional<double> length) {
+    if (length == grantedLength_) return;
+    grantedLength_ = length;
+    layoutButton();
+    scheduleDisplay();
 }
 
 void StatusItem::setThickness(double thickness) {
@@ -94,9 +105,23 @@ void StatusItem::removePressObserver(StatusItemPressObserver* observer) {
                           pressObservers_.end());
 }
 
+std::optional<StatusItemPlacement> StatusItemPresenter::placement(const StatusItem& item) const {
+    const std::optional<QRect> frame = item.screenFrame();
+    if (!frame) return std::nullopt;
+    const QScreen* screen = QGuiApplication::screenAt(frame->center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    // A host that tells only where the item was pressed gives a one-pixel frame there.
+    if (frame->size() == QSize(1, 1)) {
+        return placementFromPointer(QPointF(frame->topLeft()), QSizeF(item.resolvedLength(), item.thickness()),
+                                    QRectF(screen->geometry()), QRectF(screen->availableGeometry()));
+    }
+    return placementFromGeometry(QRectF(*frame), QRectF(screen->geometry()));
+}
+
 std::optional<StatusItemPlacement> StatusItem::placement() {
     if (presenter_) {
-        if (auto now = presenter_->placement()) lastPlacement_ = now;
+        if (auto now = presenter_->placement(*this)) lastPlacement_ = now;
     }
     return lastPlacement_;
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 
 #include <memory>
 #include <optional>
@@ -24,8 +25,9 @@ public:
     // The item looks different now. Called on a later turn of the main run loop, once for all
     // the changes made before it.
     virtual void present(const StatusItem& item) = 0;
-    // Where the item is on screen now; none when the desktop does not tell.
-    virtual std::optional<StatusItemPlacement> placement() const { return std::nullopt; }
+    // Where `item` is on screen now; none when the desktop does not tell. By default, from the
+    // item's screen frame on the screen around it.
+    virtual std::optional<StatusItemPlacement> placement(const StatusItem& item) const;
 };
 
 // Something shown from a status item that a press on the item reaches before its button does
@@ -50,8 +52,14 @@ public:
 
     double length() const { return length_; }
     void setLength(double length);
-    // The length in points that the item takes in the bar.
+    // The length in points that the item asks of the bar.
+    double wantedLength() const;
+    // The length in points that the item takes in the bar: the wanted one, or less when the bar
+    // gives less (a tray that keeps its slots square).
     double resolvedLength() const;
+    // What the bar gives when it gives less than the item wants; none: all it wants.
+    std::optional<double> grantedLength() const { return grantedLength_; }
+    void setGrantedLength(std::optional<double> length);
 
     double thickness() const { return thickness_; }
     // The bar's thickness, as the desktop gives it.
@@ -61,6 +69,12 @@ public:
     // until the desktop tells it.
     Appearance appearance() const { return appearance_.value_or(applicationAppearance()); }
     void setAppearance(Appearance appearance);
+
+    // Where the item is on the screen, in the screen's pixels: the tray's slot where the tray
+    // tells it; on a host that tells only where it was pressed, a one-pixel rectangle at the
+    // place of the last press. None until known.
+    std::optional<QRect> screenFrame() const { return screenFrame_; }
+    void setScreenFrame(std::optional<QRect> frame) { screenFrame_ = frame; }
 
     // The item's button; none when the bar gives the item none.
     StatusBarButton* button() const { return button_.get(); }
@@ -97,6 +111,8 @@ private:
 
     double length_;
     double thickness_;
+    std::optional<double> grantedLength_;
+    std::optional<QRect> screenFrame_;
     std::optional<Appearance> appearance_;
     std::shared_ptr<StatusBarButton> button_;
     QMenu* menu_ = nullptr;
