@@ -1,32 +1,33 @@
 // Draws the dashboard of this machine into a PNG, to look at without a tray:
 //
 //   velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery]
-//   velvane-render FILE.png [--dark] --view welcome|settings|info
+//                  [--machine hybrid|plain|many] [--seconds N]
 //
-// The second form draws the welcome (in its 340 x 360 popover), the settings form or the
-// information panel instead, over in-memory preferences and services.
-//
-// It samples the machine with the dashboard shown for a few seconds (full ticks), lets the
-// appearance and the gauges' sweeps settle, and draws the dashboard at 2x on the background of
-// a popover. The preferences are in-memory ones with smart auto-expand off, so the given section
-// (default cpu) opens; the user's settings are neither read nor written.
+// It samples the machine with the dashboard shown for a few seconds (full ticks; 4 unless
+// told), lets the appearance and the gauges' sweeps settle, and draws the dashboard at 2x on
+// the background of a popover. With --machine it draws an in-memory machine instead of this
+// one, to look at layouts this machine does not have: a hybrid processor (4 efficiency and
+// 6 performance cores), a plain one (8 cores of one kind) or one with 64 logical CPUs, each
+// core busy with a load of its own that drifts slowly. The preferences are in-memory ones with
+// smart auto-expand off, so the given section (default cpu) opens; the user's settings are
+// neither read nor written.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "dashboard/DashboardEnvironment.h"
-#include "info/InfoPopoverView.h"
-#include "resources/AssetCatalog.h"
-#include "settings/PreferencesView.h"
-#include "welcome/WelcomeView.h"
 #include "dashboard/MenuRootView.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
+#include "platform/Machine.h"
+#include "platform/Vocabulary.h"
 #include "platform/SystemServices.h"
 #include "platform/linux/LinuxMachine.h"
 #include "platform/UserDefaults.h"
@@ -40,13 +41,97 @@ namespace {
 
 using namespace velvane;
 
-constexpr double sampleSeconds = 4.0;
 constexpr double pixelRatio = 2.0;
 
 int usage() {
-    platform::consoleLine("usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery | "
-                          "--view welcome|settings|info]");
+    platform::consoleLine(
+        "usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery] [--machine hybrid|plain|many] "
+        "[--seconds N]");
     return 2;
+}
+
+// Processor counters that follow the clock: CPU i is busy at a rate of its own that swings
+// slowly around it, so the counters only ever grow and every sample sees the same loads.
+class DriftingHostStatistics final : public platform::HostStatistics {
+public:
+    explicit DriftingHostStatistics(int cpuCount) : cpuCount_(cpuCount), start_(platform::systemClock().absoluteTime()) {}
+
+    std::optional<platform::CPULoadInfo> cpuLoadInfo() const override {
+        platform::CPULoadInfo total;
+        const auto perCPU = ticks();
+        for (std::size_t i = 0; i < perCPU.size(); i += 4) {
+            total.user += perCPU[i];
+            total.idle += perCPU[i + 2];
+        }
+        return total;
+    }
+    std::optional<platform::ProcessorLoadInfo> processorLoadInfo() const override {
+        return platform::ProcessorLoadInfo{static_cast<std::uint32_t>(cpuCount_), ticks()};
+    }
+    std::optional<platform::VMStatistics> vmStatistics() const override {
+        return platform::VMStatistics{.freeCount = 200000, .activeCount = 300000, .inactiveCount = 150000,
+                                      .wireCount = 120000, .compressorPageCount = 40000, .purgeableCount = 5000,
+                                      .externalPageCount = 90000, .internalPageCount = 300000};
+    }
+    std::uint64_t kernelPageSize() const override { return 16384; }
+    std::optional<std::uint64_t> hostPageSize() const override { return 16384; }
+
+private:
+    // Per CPU: user, system, idle, nice, at 100 ticks a second.
+    std::vector<std::uint64_t> ticks() const {
+        const double t = platform::systemClock().absoluteTime() - start_ + 1000;
+        std::vector<std::uint64_t> out;
+        for (int cpu = 0; cpu < cpuCount_; ++cpu) {
+            const double base = 25 + (cpu * 37) % 60;   // percent
+            const double swing = 20, period = 3;        // percent, seconds per radian
+            const double busy = base * t + swing * period * (1 - std::cos(t / period + cpu));
+            out.push_back(static_cast<std::uint64_t>(busy));
+            out.push_back(0);
+            out.push_back(static_cast<std::uint64_t>(100 * t - busy));
+            out.push_back(0);
+        }
+        return out;
+    }
+    int cpuCount_;
+    double start_;
+};
+
+// An in-memory machine with `efficiency` efficiency and `performance` performance cores.
+struct DrawnMachine {
+    DriftingHostStatistics hostStatistics;
+    platform::InMemorySysctl sysctl;
+    platform::InMemoryProcessInfo processInfo;
+    platform::InMemoryRegistry registry;
+    platform::InMemoryMountedVolumes mountedVolumes;
+    platform::Machine machine;
+
+    DrawnMachine(int efficiency, int performance, const std::string& chipName)
+        : hostStatistics(efficiency + performance),
+          machine{hostStatistics, sysctl, processInfo, registry, mountedVolumes, platform::systemClock()} {
+        namespace name = platform::sysctl_name;
+        sysctl.integers[std::string(name::logicalCPUs)] = efficiency + performance;
+        if (efficiency > 0) {
+            sysctl.integers[std::string(name::efficiencyLogicalCPUs)] = efficiency;
+            sysctl.integers[std::string(name::efficiencyPhysicalCPUs)] = efficiency;
+            sysctl.integers[std::string(name::performanceLogicalCPUs)] = performance;
+            sysctl.integers[std::string(name::performancePhysicalCPUs)] = performance;
+        }
+        sysctl.strings[std::string(name::cpuBrandString)] = chipName;
+        sysctl.integers[std::string(name::memoryPressureLevel)] = 1;
+        processInfo.uptime = 200000;
+    }
+};
+
+std::unique_ptr<DrawnMachine> drawnMachine;
+
+const platform::Machine& theDrawnMachine() { return drawnMachine->machine; }
+
+// The in-memory machine of that name, or none for an unknown name.
+std::unique_ptr<DrawnMachine> makeDrawnMachine(const std::string& name) {
+    if (name == "hybrid") return std::make_unique<DrawnMachine>(4, 6, "Hybrid Test Processor");
+    if (name == "plain") return std::make_unique<DrawnMachine>(0, 8, "Plain Test Processor");
+    if (name == "many") return std::make_unique<DrawnMachine>(0, 64, "Many-Core Test Processor");
+    return nullptr;
 }
 
 void runEventLoopFor(double seconds) {
@@ -60,59 +145,50 @@ void runEventLoopFor(double seconds) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The dashboard's preferences and notifications stay in memory: drawing it touches nothing of the user's.
-    platform::useSystemServices(platform::machineWithServicesInMemory(platform::linuxMachine));
 
     QString file;
     bool dark = false;
     std::string section = "cpu";
-    std::string view = "dashboard";
+    double sampleSeconds = 4.0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--dark") dark = true;
         else if (argument == "--section" && i + 1 < argc) section = argv[++i];
-        else if (argument == "--view" && i + 1 < argc) view = argv[++i];
-        else if (!argument.empty() && argument[0] != '-' && file.isEmpty()) file = QString::fromLocal8Bit(argv[i]);
+        else if (argument == "--machine" && i + 1 < argc) {
+            drawnMachine = makeDrawnMachine(argv[++i]);
+            if (!drawnMachine) return usage();
+        } else if (argument == "--seconds" && i + 1 < argc) {
+            sampleSeconds = std::atof(argv[++i]);
+            if (!(sampleSeconds > 0 && sampleSeconds <= 120)) return usage();
+        } else if (!argument.empty() && argument[0] != '-' && file.isEmpty()) file = QString::fromLocal8Bit(argv[i]);
         else return usage();
     }
     if (file.isEmpty() || !dashboard::MenuRootView::section(section)) return usage();
-    if (view != "dashboard" && view != "welcome" && view != "settings" && view != "info") return usage();
+
+    // The dashboard's preferences and notifications stay in memory: drawing it touches nothing of the user's.
+    platform::useSystemServices(platform::machineWithServicesInMemory(drawnMachine ? theDrawnMachine : platform::linuxMachine));
 
     platform::UserDefaults& defaults = platform::standardUserDefaults();
     PreferencesStore& prefs = PreferencesStore::shared();
     prefs.setIsSmartAutoExpandEnabled(false);
     defaults.setString(dashboard::MenuRootView::lastViewedPodKey, section);
-    resources::AssetCatalog images;
 
     const auto sampler = PerformanceSampler::make();
-    ui::View content;
-    if (view == "welcome") {
-        content = ui::View(WelcomeView{.onContinue = {}, .voltGreen = ui::Color::sRGB(0, 1.0, 0.45)}).frame(340, 360);
-    } else if (view == "settings") {
-        content = PreferencesView{prefs};
-    } else if (view == "info") {
-        content = InfoPopoverView{};
-    } else {
-        sampler->start();
-        sampler->isUIVisible.set(true);
-        content = dashboard::MenuRootView{.sampler = sampler};
-    }
-    const ui::View root = content.environment(dashboard::preferencesKey, &prefs)
-                              .environment(ui::imageCatalogKey, static_cast<platform::ImageCatalog*>(&images))
+    sampler->start();
+    sampler->isUIVisible.set(true);
+
+    const ui::View root = ui::View(dashboard::MenuRootView{.sampler = sampler})
+                              .environment(dashboard::preferencesKey, &prefs)
                               .colorScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
     ui::HostingView host(root);
     ui::makeLive(host);
     host.show();
     runEventLoopFor(0.5);
-    if (view == "dashboard") {
-        // The first showing opens CPU; showing the dashboard again opens the stored section.
-        sampler->isUIVisible.set(false);
-        runEventLoopFor(0.2);
-        sampler->isUIVisible.set(true);
-        runEventLoopFor(sampleSeconds);
-    } else {
-        runEventLoopFor(1.0);
-    }
+    // The first showing opens CPU; showing the dashboard again opens the stored section.
+    sampler->isUIVisible.set(false);
+    runEventLoopFor(0.2);
+    sampler->isUIVisible.set(true);
+    runEventLoopFor(sampleSeconds);
 
     const ui::RenderTree& tree = host.renderTree();
     QImage image(int(tree.size().width() * pixelRatio), int(tree.size().height() * pixelRatio),

@@ -21,4 +21,9 @@ std::function<void()> terminateApplicationIn(const ui::Environment& environment)
     return [] { QCoreApplication::quit(); };
 }
 
+const CPUHardwareInfo& cpuHardwareInfoIn(const ui::Environment& environment) {
+    const CPUHardwareInfo* given = environment.extensions.get(cpuHardwareInfoKey);
+    return given ? *given : CPUHardwareInfo::shared();
+}
+
 }  // namespace velvane::dashboard

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "preferences/PreferencesStore.h"
+#include "telemetry/CPUHardwareInfo.h"
 #include "ui/Environment.h"
 
 namespace velvane::dashboard {
@@ -15,9 +16,12 @@ inline const ui::Key<PreferencesStore*> preferencesKey{nullptr, "preferences"};
 inline const ui::Key<std::function<bool()>> lowPowerModeKey{{}, "lowPowerMode"};
 // Asks the application to end; absent: Qt's application quits its event loop.
 inline const ui::Key<std::function<void()>> terminateApplicationKey{{}, "terminateApplication"};
+// The processor's description the CPU views show; absent: the shared one of this machine.
+inline const ui::Key<const CPUHardwareInfo*> cpuHardwareInfoKey{nullptr, "cpuHardwareInfo"};
 
 PreferencesStore& preferencesIn(const ui::Environment& environment);
 std::function<bool()> lowPowerModeIn(const ui::Environment& environment);
 std::function<void()> terminateApplicationIn(const ui::Environment& environment);
+const CPUHardwareInfo& cpuHardwareInfoIn(const ui::Environment& environment);
 
 }  // namespace velvane::dashboard

@@ -38,6 +38,7 @@ struct Dashboard {
     std::shared_ptr<PerformanceSampler> sampler = PerformanceSampler::make(
         {machine.machine(), machine.clock, samplerQueue, samplerMainQueue, prefs, notifications});
     platform::ManualQueue deferred;
+    CPUHardwareInfo hardware{machine.sysctl};
     bool lowPowerMode = false;
     std::vector<std::string> calls;
     std::optional<test::LiveHost> live;
@@ -58,6 +59,7 @@ struct Dashboard {
                                  .onOpenSettings = [this] { calls.push_back("settings"); },
                                  .onOpenInfo = [this] { calls.push_back("info"); }})
             .environment(preferencesKey, &prefs)
+            .environment(cpuHardwareInfoKey, static_cast<const CPUHardwareInfo*>(&hardware))
             .environment(mainQueueKey, static_cast<platform::DispatchQueue*>(&deferred))
             .environment(lowPowerModeKey, std::function<bool()>([this] { return lowPowerMode; }))
             .environment(terminateApplicationKey, std::function<void()>([this] { calls.push_back("terminate"); }))
@@ -123,7 +125,14 @@ struct Dashboard {
         });
         return found.empty() ? nullptr : found.front();
     }
-    int dividers() const { return int(tree().findAll("Divider").size()); }
+    // The root's own dividers: those outside the expanded panel, which may have dividers of its own.
+    int dividers() const {
+        const RenderNode* panel = panelShadow();
+        int count = 0;
+        for (const RenderNode* divider : tree().findAll("Divider"))
+            if (!panel || !panel->frame.contains(divider->frame.center())) ++count;
+        return count;
+    }
     // The pin button's symbol, told by the glyph and the lean the symbol table gives it.
     std::string pinSymbol() const {
         for (const char* symbol : {"pin", "pin.fill"}) {
