@@ -219,10 +219,27 @@ void StatusBarController::statusItemClicked() {
 }
 
 void StatusBarController::showWelcomeIfNeeded() {
+    showWelcome(int(welcomePlacementPatience / welcomePlacementStep + 0.5));
+}
+
+void StatusBarController::showWelcome(int stepsLeft) {
     if (welcomeController_) return;
     if (prefs_.userDefaults().boolForKey(hasSeenWelcomeKey).value_or(false)) return;
     platform::StatusBarButton* button = statusItem_->button();
     if (!button) return;
+    // At launch the tray may not have docked the item yet: the welcome waits for its place
+    // rather than showing where the item is not.
+    if (!statusItem_->placement() && stepsLeft > 0) {
+        if (welcomeWaitsForPlacement_) return;
+        welcomeWaitsForPlacement_ = true;
+        environment_.mainQueue.asyncAfter(welcomePlacementStep, [weakSelf = weak_from_this(), stepsLeft] {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            self->welcomeWaitsForPlacement_ = false;
+            self->showWelcome(stepsLeft - 1);
+        });
+        return;
+    }
     const std::weak_ptr<StatusBarController> weakSelf = weak_from_this();
     welcomeController_ = std::make_unique<WelcomePopoverController>(
         environment_.desktop.popovers, hostedServices(),

@@ -48,6 +48,10 @@ public:
     static constexpr const char* hasSeenWelcomeKey = "hasSeenWelcome";
     // After "Get Started": when the dashboard opens.
     static constexpr double dashboardAfterWelcomeDelay = 0.1;
+    // How long the welcome waits for the tray to tell where the item is, looking every step;
+    // a tray that never tells gets the welcome where a popover goes without a place.
+    static constexpr double welcomePlacementPatience = 2.0;
+    static constexpr double welcomePlacementStep = 0.1;
 
     // What the controller works with. Everything must outlive the controller.
     struct Environment {
@@ -89,7 +93,8 @@ public:
     // closes it); then opens the dashboard, or closes it unless it is pinned.
     void statusItemClicked();
 
-    // Shows the welcome under the status item unless it is on screen or completed.
+    // Shows the welcome under the status item unless it is on screen or completed; while the
+    // tray has not yet told where the item is, once it has (see welcomePlacementPatience).
     void showWelcomeIfNeeded();
     // "Get Started": stores the flag, closes the welcome and opens the dashboard a moment later.
     void handleWelcomeContinue(platform::StatusBarButton& button);
@@ -155,6 +160,8 @@ private:
     // Settings or information: in the dashboard's place, or over it while it is pinned.
     void openSecondaryPopover(PopoverField field);
     void showUnderButton(platform::Popover& popover);
+    // The welcome, waiting up to `stepsLeft` more steps for the item's place.
+    void showWelcome(int stepsLeft);
     static void makeKey(platform::Popover& popover);
     // Clamps the popover read from `field` on the next turn of the main queue.
     void clampOnNextTurn(PopoverField field);
@@ -175,6 +182,7 @@ private:
     std::shared_ptr<platform::Popover> settingsPopover_;
     std::shared_ptr<platform::Popover> infoPopover_;
     std::unique_ptr<WelcomePopoverController> welcomeController_;
+    bool welcomeWaitsForPlacement_ = false;
 };
 
 }  // namespace velvane

@@ -103,6 +103,53 @@ TEST_F(WelcomeFlowTest, LaunchShowsOneWelcomeUnderTheItemKeyAndInsideTheScreenWh
     }
 }
 
+TEST_F(WelcomeFlowTest, AtLaunchTheWelcomeWaitsForTheTrayToPlaceTheItemAndAtMostTwoSeconds) {
+    struct Case {
+        const char* name;
+        std::optional<double> placedAfter;   // seconds; none: the tray never tells
+        double shownAfter;
+        QRectF frame;
+    };
+    // Without a place the welcome goes where a popover without one goes: the visible frame's top
+    // right corner, inside the margin.
+    const Case cases[] = {
+        {"placed at once", 0, 0, clampedWelcome},
+        {"placed after half a second", 0.5, 0.5, clampedWelcome},
+        {"never placed", std::nullopt, 2.0, clampedWelcome},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShellHarness fresh;
+        fresh.defaults.removeObject(StatusBarController::hasSeenWelcomeKey);
+        AppDelegate appDelegate(fresh.desktop.application, fresh.mainQueue, [&] { return fresh.makeController(); });
+        fresh.desktop.application.setDelegate(&appDelegate);
+        fresh.desktop.application.finishLaunching();
+        auto& record = *fresh.desktop.statusBar.records().back();
+        if (c.placedAfter == 0.0) record.placement = platform::StatusItemPlacement{itemFrame, PanelEdge::top};
+        fresh.turn();
+        StatusBarController& shell = *appDelegate.statusBarController();
+        if (c.shownAfter > 0) {
+            EXPECT_EQ(shell.welcomeController(), nullptr) << "shown before the item has its place";
+            if (c.placedAfter) {
+                fresh.mainQueue.advance(*c.placedAfter - 0.05);
+                EXPECT_EQ(shell.welcomeController(), nullptr);
+                record.placement = platform::StatusItemPlacement{itemFrame, PanelEdge::top};
+                fresh.mainQueue.advance(0.05);
+            } else {
+                fresh.mainQueue.advance(c.shownAfter - 0.05);
+                EXPECT_EQ(shell.welcomeController(), nullptr);
+                fresh.mainQueue.advance(0.05);
+            }
+        }
+        ASSERT_NE(shell.welcomeController(), nullptr);
+        auto& popover = static_cast<InMemoryPopover&>(shell.welcomeController()->popover());
+        EXPECT_EQ(popover.inMemoryWindow().frame(), c.frame);
+        EXPECT_EQ(fresh.desktop.popovers.made().size(), 1u) << "one welcome, however many triggers waited";
+        fresh.mainQueue.advance(3);
+        EXPECT_EQ(fresh.desktop.popovers.made().size(), 1u);
+    }
+}
+
 TEST_F(WelcomeFlowTest, TheWelcomeShowsTheLogoFromTheImageCatalogue) {
     launch();
     turn();
@@ -155,6 +202,7 @@ TEST_F(WelcomeFlowTest, GetStartedStoresTheFlagClosesTheWelcomeAndOpensTheDashbo
 TEST_F(WelcomeFlowTest, TheDashboardOpensAfterGetStartedEvenWhenNothingElseHoldsTheController) {
     // The controller alone, without the delegate that keeps it.
     auto alone = makeController();
+    desktop.statusBar.records().back()->placement = platform::StatusItemPlacement{itemFrame, PanelEdge::top};
     turn();
     ASSERT_NE(alone->welcomeController(), nullptr);
     std::weak_ptr<StatusBarController> weak = alone;

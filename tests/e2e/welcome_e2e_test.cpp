@@ -1,3 +1,4 @@
+#include "TrayTestSupport.h"
 #include "VirtualDesktop.h"
 
 #include "platform/UserDefaults.h"
@@ -10,6 +11,7 @@
 #include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -85,9 +87,12 @@ protected:
         QFile settings(velvane.configFile(QStringLiteral("Velvane.ini")));
         return settings.open(QIODevice::ReadOnly) && settings.readAll().contains("hasSeenWelcome=true");
     }
-    QString autostartEntry() const { return velvane.configFile(QStringLiteral("autostart/velvane.desktop")); }
+    // In the program's XDG_CONFIG_HOME, the folder above its own configuration folder.
+    QString autostartEntry() const {
+        return QDir::cleanPath(velvane.configFile(QStringLiteral("../autostart/velvane.desktop")));
+    }
 
-    VirtualDesktop desktop{VirtualDesktop::Options{.screen = QSize(1280, 1024)}};
+    VirtualDesktop desktop{PanelSetup{.screen = QSize(1280, 1024)}};
     PrivateSessionBus bus;
     VelvaneProcess velvane;
 };
@@ -106,7 +111,7 @@ TEST_F(WelcomeTest, AFreshStartIsGreetedUnderTheItemAndGetStartedLeadsToTheDashb
     EXPECT_LE(welcome->left(), icon->center().x());
     EXPECT_GE(welcome->right(), icon->center().x()) << "under the item";
     std::this_thread::sleep_for(500ms);
-    VirtualDesktop::saveShot(desktop.grab(*welcome), "welcome");
+    saveShot(desktop.grab(*welcome), "welcome");
     EXPECT_FALSE(flagStored()) << "the welcome counts as seen only after Get Started";
 
     // "Get Started": the flag is stored and the dashboard takes the welcome's place.
@@ -125,7 +130,7 @@ TEST_F(WelcomeTest, AFreshStartIsGreetedUnderTheItemAndGetStartedLeadsToTheDashb
     const auto settings = waitForPopover(settingsWidth);
     ASSERT_TRUE(settings);
     std::this_thread::sleep_for(300ms);
-    VirtualDesktop::saveShot(desktop.grab(*settings), "welcome-settings");
+    saveShot(desktop.grab(*settings), "welcome-settings");
     platform::InMemoryUserDefaults defaults;
     PreferencesStore prefs(defaults);
     const QPoint firstRow = centreOfText(PreferencesView{prefs}, QStringLiteral("Launch Velvane at login"));
@@ -135,7 +140,7 @@ TEST_F(WelcomeTest, AFreshStartIsGreetedUnderTheItemAndGetStartedLeadsToTheDashb
     EXPECT_TRUE(processEventsUntil([&] { return QFile::exists(autostartEntry()); }, 3s))
         << "the first row did not create " << autostartEntry().toStdString();
     std::this_thread::sleep_for(500ms);
-    VirtualDesktop::saveShot(desktop.grab(*settings), "welcome-settings-login-on");
+    saveShot(desktop.grab(*settings), "welcome-settings-login-on");
     ASSERT_TRUE(desktop.click(settings->topLeft() + firstRow));
     EXPECT_TRUE(processEventsUntil([&] { return !QFile::exists(autostartEntry()); }, 3s))
         << "the first row did not remove the autostart entry";
@@ -153,7 +158,7 @@ TEST_F(WelcomeTest, AFreshStartIsGreetedUnderTheItemAndGetStartedLeadsToTheDashb
     EXPECT_EQ(info->y(), icon->y() + icon->height());
     EXPECT_LE(info->x() + info->width(), desktop.screenSize().width() - screenMargin);
     std::this_thread::sleep_for(300ms);
-    VirtualDesktop::saveShot(desktop.grab(*info), "welcome-info");
+    saveShot(desktop.grab(*info), "welcome-info");
 }
 
 TEST_F(WelcomeTest, AClickOnTheItemClosesTheWelcomeAndTheNextClickBringsItBack) {
