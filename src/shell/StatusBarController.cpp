@@ -202,7 +202,8 @@ void StatusBarController::statusItemClicked() {
         if (welcomeController_ && welcomeController_->popover().isShown()) {
             welcomeController_->popover().performClose();
         } else {
-            showWelcomeIfNeeded();
+            // The press tells where the item is: no need to wait for the tray.
+            showWelcome(0, std::nullopt);
         }
         return;
     }
@@ -219,24 +220,25 @@ void StatusBarController::statusItemClicked() {
 }
 
 void StatusBarController::showWelcomeIfNeeded() {
-    showWelcome(int(welcomePlacementPatience / welcomePlacementStep + 0.5));
+    if (welcomeWaitsForPlacement_) return;
+    showWelcome(int(welcomePlacementPatience / welcomePlacementStep + 0.5), std::nullopt);
 }
 
-void StatusBarController::showWelcome(int stepsLeft) {
+void StatusBarController::showWelcome(int stepsLeft, std::optional<platform::StatusItemPlacement> seen) {
     if (welcomeController_) return;
     if (prefs_.userDefaults().boolForKey(hasSeenWelcomeKey).value_or(false)) return;
     platform::StatusBarButton* button = statusItem_->button();
     if (!button) return;
-    // At launch the tray may not have docked the item yet: the welcome waits for its place
-    // rather than showing where the item is not.
-    if (!statusItem_->placement() && stepsLeft > 0) {
-        if (welcomeWaitsForPlacement_) return;
+    // At launch the tray may not have docked the item yet, and moves it while it makes room: the
+    // welcome waits until the item has a place that holds for a step.
+    const std::optional<platform::StatusItemPlacement> now = statusItem_->placement();
+    if (stepsLeft > 0 && !(now && now == seen)) {
         welcomeWaitsForPlacement_ = true;
-        environment_.mainQueue.asyncAfter(welcomePlacementStep, [weakSelf = weak_from_this(), stepsLeft] {
+        environment_.mainQueue.asyncAfter(welcomePlacementStep, [weakSelf = weak_from_this(), stepsLeft, now] {
             auto self = weakSelf.lock();
             if (!self) return;
             self->welcomeWaitsForPlacement_ = false;
-            self->showWelcome(stepsLeft - 1);
+            self->showWelcome(stepsLeft - 1, now);
         });
         return;
     }
@@ -255,6 +257,22 @@ void StatusBarController::showWelcome(int stepsLeft) {
     // Inside the screen at once: an item at the screen's edge must not hang the welcome off it.
     clampPopoverToScreen(welcome);
     makeKey(welcome);
+    followItemUnderWelcome(int(welcomePlacementPatience / welcomePlacementStep + 0.5), now);
+}
+
+void StatusBarController::followItemUnderWelcome(int stepsLeft, std::optional<platform::StatusItemPlacement> seen) {
+    if (stepsLeft <= 0) return;
+    environment_.mainQueue.asyncAfter(welcomePlacementStep, [weakSelf = weak_from_this(), stepsLeft, seen] {
+        auto self = weakSelf.lock();
+        if (!self || !self->welcomeController_ || !self->welcomeController_->popover().isShown()) return;
+        const std::optional<platform::StatusItemPlacement> now = self->statusItem_->placement();
+        if (now != seen) {
+            platform::Popover& welcome = self->welcomeController_->popover();
+            self->showUnderButton(welcome);
+            self->clampPopoverToScreen(welcome);
+        }
+        self->followItemUnderWelcome(stepsLeft - 1, now);
+    });
 }
 
 void StatusBarController::handleWelcomeContinue(platform::StatusBarButton& button) {

@@ -48,8 +48,8 @@ public:
     static constexpr const char* hasSeenWelcomeKey = "hasSeenWelcome";
     // After "Get Started": when the dashboard opens.
     static constexpr double dashboardAfterWelcomeDelay = 0.1;
-    // How long the welcome waits for the tray to tell where the item is, looking every step;
-    // a tray that never tells gets the welcome where a popover goes without a place.
+    // How long the welcome waits for the tray to place the item, looking every step until the
+    // place holds; a tray that never tells gets the welcome where a popover goes without a place.
     static constexpr double welcomePlacementPatience = 2.0;
     static constexpr double welcomePlacementStep = 0.1;
 
@@ -93,8 +93,8 @@ public:
     // closes it); then opens the dashboard, or closes it unless it is pinned.
     void statusItemClicked();
 
-    // Shows the welcome under the status item unless it is on screen or completed; while the
-    // tray has not yet told where the item is, once it has (see welcomePlacementPatience).
+    // Shows the welcome under the status item unless it is on screen or completed, once the tray
+    // has placed the item and the place holds (see welcomePlacementPatience).
     void showWelcomeIfNeeded();
     // "Get Started": stores the flag, closes the welcome and opens the dashboard a moment later.
     void handleWelcomeContinue(platform::StatusBarButton& button);
@@ -160,8 +160,12 @@ private:
     // Settings or information: in the dashboard's place, or over it while it is pinned.
     void openSecondaryPopover(PopoverField field);
     void showUnderButton(platform::Popover& popover);
-    // The welcome, waiting up to `stepsLeft` more steps for the item's place.
-    void showWelcome(int stepsLeft);
+    // The welcome, waiting up to `stepsLeft` more steps for the item's place to hold; `seen`:
+    // the place at the step before.
+    void showWelcome(int stepsLeft, std::optional<platform::StatusItemPlacement> seen);
+    // A tray still making room moves the item after the welcome has shown: for a while the
+    // welcome moves with it.
+    void followItemUnderWelcome(int stepsLeft, std::optional<platform::StatusItemPlacement> seen);
     static void makeKey(platform::Popover& popover);
     // Clamps the popover read from `field` on the next turn of the main queue.
     void clampOnNextTurn(PopoverField field);

@@ -27,11 +27,14 @@ public:
     }
 
     // Launches as the application does: the delegate makes the controller, which queues the
-    // welcome request; the delegate's activation comes after it.
+    // welcome request; the delegate's activation comes after it. The tray has placed the item,
+    // and the place holds for the step the welcome waits.
     void launch() {
         desktop.application.setDelegate(&delegate);
         desktop.application.finishLaunching();
         desktop.statusBar.records().back()->placement = platform::StatusItemPlacement{itemFrame, PanelEdge::top};
+        turn();
+        mainQueue.advance(StatusBarController::welcomePlacementStep);
     }
     StatusBarController& controller() { return *delegate.statusBarController(); }
 
@@ -80,6 +83,7 @@ TEST_F(WelcomeFlowTest, LaunchShowsOneWelcomeUnderTheItemKeyAndInsideTheScreenWh
         EXPECT_EQ(appDelegate.statusBarController()->welcomeController(), nullptr) << "requested on a later turn";
         if (c.activatedBeforeTheRequest) fresh.desktop.application.activateIgnoringOtherApps(true);
         fresh.turn();
+        fresh.mainQueue.advance(StatusBarController::welcomePlacementStep);   // the item's place holds
 
         EXPECT_TRUE(appDelegate.didShowWelcome());
         WelcomePopoverController* shown = appDelegate.statusBarController()->welcomeController();
@@ -103,19 +107,22 @@ TEST_F(WelcomeFlowTest, LaunchShowsOneWelcomeUnderTheItemKeyAndInsideTheScreenWh
     }
 }
 
-TEST_F(WelcomeFlowTest, AtLaunchTheWelcomeWaitsForTheTrayToPlaceTheItemAndAtMostTwoSeconds) {
+TEST_F(WelcomeFlowTest, AtLaunchTheWelcomeWaitsForTheItemsPlaceToHoldAndAtMostTwoSeconds) {
+    const QRectF docking(0, 0, 30, 24);   // where a tray shows the icon before it makes room
     struct Case {
         const char* name;
-        std::optional<double> placedAfter;   // seconds; none: the tray never tells
-        double shownAfter;
+        std::vector<std::pair<double, QRectF>> placements;   // from when, where the item is
+        double shownAt;
         QRectF frame;
     };
     // Without a place the welcome goes where a popover without one goes: the visible frame's top
-    // right corner, inside the margin.
+    // right corner, inside the margin. An item that moves after the welcome has shown takes the
+    // welcome with it.
     const Case cases[] = {
-        {"placed at once", 0, 0, clampedWelcome},
-        {"placed after half a second", 0.5, 0.5, clampedWelcome},
-        {"never placed", std::nullopt, 2.0, clampedWelcome},
+        {"placed at once", {{0, itemFrame}}, 0.1, clampedWelcome},
+        {"placed after half a second", {{0.45, itemFrame}}, 0.6, clampedWelcome},
+        {"docked, then moved to its place", {{0, docking}, {0.35, itemFrame}}, 0.1, clampedWelcome},
+        {"never placed", {}, 2.0, clampedWelcome},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,29 +131,27 @@ TEST_F(WelcomeFlowTest, AtLaunchTheWelcomeWaitsForTheTrayToPlaceTheItemAndAtMost
         AppDelegate appDelegate(fresh.desktop.application, fresh.mainQueue, [&] { return fresh.makeController(); });
         fresh.desktop.application.setDelegate(&appDelegate);
         fresh.desktop.application.finishLaunching();
-        auto& record = *fresh.desktop.statusBar.records().back();
-        if (c.placedAfter == 0.0) record.placement = platform::StatusItemPlacement{itemFrame, PanelEdge::top};
-        fresh.turn();
         StatusBarController& shell = *appDelegate.statusBarController();
-        if (c.shownAfter > 0) {
-            EXPECT_EQ(shell.welcomeController(), nullptr) << "shown before the item has its place";
-            if (c.placedAfter) {
-                fresh.mainQueue.advance(*c.placedAfter - 0.05);
-                EXPECT_EQ(shell.welcomeController(), nullptr);
-                record.placement = platform::StatusItemPlacement{itemFrame, PanelEdge::top};
-                fresh.mainQueue.advance(0.05);
-            } else {
-                fresh.mainQueue.advance(c.shownAfter - 0.05);
-                EXPECT_EQ(shell.welcomeController(), nullptr);
-                fresh.mainQueue.advance(0.05);
+        auto& record = *fresh.desktop.statusBar.records().back();
+        double time = 0;
+        std::size_t next = 0;
+        std::optional<double> shownAt;
+        while (time < 3.0) {
+            while (next < c.placements.size() && c.placements[next].first <= time + 1e-9) {
+                record.placement = platform::StatusItemPlacement{c.placements[next++].second, PanelEdge::top};
             }
+            fresh.turn();
+            if (!shownAt && shell.welcomeController()) shownAt = time;
+            fresh.mainQueue.advance(0.05);
+            time += 0.05;
         }
+        ASSERT_TRUE(shownAt);
+        EXPECT_NEAR(*shownAt, c.shownAt, 0.051);
         ASSERT_NE(shell.welcomeController(), nullptr);
         auto& popover = static_cast<InMemoryPopover&>(shell.welcomeController()->popover());
         EXPECT_EQ(popover.inMemoryWindow().frame(), c.frame);
+        EXPECT_TRUE(popover.inMemoryWindow().isKeyWindow());
         EXPECT_EQ(fresh.desktop.popovers.made().size(), 1u) << "one welcome, however many triggers waited";
-        fresh.mainQueue.advance(3);
-        EXPECT_EQ(fresh.desktop.popovers.made().size(), 1u);
     }
 }
 
@@ -204,6 +209,7 @@ TEST_F(WelcomeFlowTest, TheDashboardOpensAfterGetStartedEvenWhenNothingElseHolds
     auto alone = makeController();
     desktop.statusBar.records().back()->placement = platform::StatusItemPlacement{itemFrame, PanelEdge::top};
     turn();
+    mainQueue.advance(StatusBarController::welcomePlacementStep);
     ASSERT_NE(alone->welcomeController(), nullptr);
     std::weak_ptr<StatusBarController> weak = alone;
     platform::StatusBarButton& button = *alone->statusItem()->button();
@@ -263,7 +269,7 @@ TEST_F(WelcomeFlowTest, AClickOnTheItemWhileTheWelcomeShowsClosesItAndNeverOpens
         EXPECT_EQ(popovers().size(), 0u) << "neither a welcome nor a dashboard";
         EXPECT_FALSE(sampler->isUIVisible.value());
         EXPECT_FALSE(flagStored());
-        controller().showWelcomeIfNeeded();   // as the next click does
+        controller().statusItemClicked();   // the next click shows it again
     }
 }
 
