@@ -1,8 +1,23 @@
 #include "dashboard/InsightText.h"
 
+#include "ui/UI.h"
+
 namespace velvane::dashboard {
 
 QStringList insightPieces(const QString& text) { return text.split(u'\n', Qt::SkipEmptyParts); }
+
+ui::View insightLineViews(const QString& text) {
+    using namespace ui;
+    return ForEach(insightPieces(text), [](const QString& line) { return line.toStdString(); }, [](const QString& line) {
+        return Text(line)
+            .font(Font::system(11))
+            .foregroundStyle(ShapeStyle::secondary)
+            .lineSpacing(1.5)
+            .fixedSize(false, true)
+            .lineLimit(std::nullopt)
+            .layoutPriority(1);
+    });
+}
 
 QString conciseCut(const QString& text) {
     const QStringList pieces = insightPieces(text);

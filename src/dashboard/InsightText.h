@@ -6,10 +6,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "ui/View.h"
+
 namespace velvane::dashboard {
 
 // The text split at its line breaks, empty pieces dropped: one line view each.
 QStringList insightPieces(const QString& text);
+
+// The lines of a shown text, each one text view identified by its own text, set as the panels
+// set their insight: 11-point secondary text with line spacing 1.5 that wraps to the height it
+// needs. The caller puts them in its stack (they splice among its children).
+ui::View insightLineViews(const QString& text);
 
 // The concise form: the headline alone (the first piece), or "" when there is no piece. The
 // one-line "unavailable" texts are never cut; their callers do not pass them here.
