@@ -21,4 +21,24 @@ std::function<void()> terminateApplicationIn(const ui::Environment& environment)
     return [] { QCoreApplication::quit(); };
 }
 
+platform::Workspace& workspaceIn(const ui::Environment& environment) {
+    if (platform::Workspace* given = environment.extensions.get(workspaceKey)) return *given;
+    static platform::InMemoryWorkspace* refusing = [] {
+        auto* workspace = new platform::InMemoryWorkspace;
+        workspace->setEjectRule([](const std::string&) { return false; });
+        return workspace;
+    }();
+    return *refusing;
+}
+
+const platform::MountedVolumes& mountedVolumesIn(const ui::Environment& environment) {
+    if (const platform::MountedVolumes* given = environment.extensions.get(mountedVolumesKey)) return *given;
+    return platform::thisMachine().mountedVolumes;
+}
+
+platform::DispatchQueue& userInitiatedQueueIn(const ui::Environment& environment) {
+    if (platform::DispatchQueue* given = environment.extensions.get(userInitiatedQueueKey)) return *given;
+    return platform::GlobalQueue::userInitiated();
+}
+
 }  // namespace velvane::dashboard

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include "platform/Dispatch.h"
+#include "platform/MountedVolumes.h"
+#include "platform/Workspace.h"
 #include "preferences/PreferencesStore.h"
 #include "ui/Environment.h"
 
@@ -16,8 +19,19 @@ inline const ui::Key<std::function<bool()>> lowPowerModeKey{{}, "lowPowerMode"};
 // Asks the application to end; absent: Qt's application quits its event loop.
 inline const ui::Key<std::function<void()>> terminateApplicationKey{{}, "terminateApplication"};
 
+// The desktop's workspace: mount and unmount notifications and ejects; absent: one that posts
+// nothing and refuses every eject.
+inline const ui::Key<platform::Workspace*> workspaceKey{nullptr, "workspace"};
+// Where the removable-volume list scans; absent: this machine's mounted volumes.
+inline const ui::Key<const platform::MountedVolumes*> mountedVolumesKey{nullptr, "mountedVolumes"};
+// Where volume scans and ejects run; absent: the global user-initiated queue.
+inline const ui::Key<platform::DispatchQueue*> userInitiatedQueueKey{nullptr, "userInitiatedQueue"};
+
 PreferencesStore& preferencesIn(const ui::Environment& environment);
 std::function<bool()> lowPowerModeIn(const ui::Environment& environment);
 std::function<void()> terminateApplicationIn(const ui::Environment& environment);
+platform::Workspace& workspaceIn(const ui::Environment& environment);
+const platform::MountedVolumes& mountedVolumesIn(const ui::Environment& environment);
+platform::DispatchQueue& userInitiatedQueueIn(const ui::Environment& environment);
 
 }  // namespace velvane::dashboard
