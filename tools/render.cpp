@@ -1,11 +1,12 @@
 // Draws the dashboard of this machine into a PNG, to look at without a tray:
 //
-//   velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery]
+//   velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery] [--removable-volumes]
 //
 // It samples the machine with the dashboard shown for a few seconds (full ticks), lets the
 // appearance and the gauges' sweeps settle, and draws the dashboard at 2x on the background of
 // a popover. The preferences are in-memory ones with smart auto-expand off, so the given section
-// (default cpu) opens; the user's settings are neither read nor written.
+// (default cpu) opens; the user's settings are neither read nor written. With --removable-volumes
+// the storage list shows two removable volumes of its own in place of this machine's.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,8 +37,27 @@ constexpr double sampleSeconds = 4.0;
 constexpr double pixelRatio = 2.0;
 
 int usage() {
-    platform::consoleLine("usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery]");
+    platform::consoleLine("usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery] [--removable-volumes]");
     return 2;
+}
+
+// Two removable volumes to draw the list with: a nearly full disk and a card with no label.
+const platform::InMemoryMountedVolumes& sampleRemovableVolumes() {
+    static const platform::InMemoryMountedVolumes volumes = [] {
+        platform::InMemoryMountedVolumes sample;
+        sample.volumes = std::vector<platform::MountedVolume>{
+            {"/media/user/BACKUP",
+             platform::VolumeResourceValues{.name = "BACKUP", .isInternal = false, .isEjectable = true,
+                                            .totalCapacity = 2'000'000'000'000, .availableCapacity = 150'000'000'000,
+                                            .isRootFileSystem = false}},
+            {"/media/user/3A1F-09C2",
+             platform::VolumeResourceValues{.isInternal = true, .isEjectable = true, .totalCapacity = 63'864'000'000,
+                                            .availableCapacity = 41'200'000'000, .isRootFileSystem = false}},
+        };
+        sample.existingPaths = {"/media/user/BACKUP", "/media/user/3A1F-09C2"};
+        return sample;
+    }();
+    return volumes;
 }
 
 void runEventLoopFor(double seconds) {
@@ -56,10 +76,12 @@ int main(int argc, char** argv) {
 
     QString file;
     bool dark = false;
+    bool removableVolumes = false;
     std::string section = "cpu";
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--dark") dark = true;
+        else if (argument == "--removable-volumes") removableVolumes = true;
         else if (argument == "--section" && i + 1 < argc) section = argv[++i];
         else if (!argument.empty() && argument[0] != '-' && file.isEmpty()) file = QString::fromLocal8Bit(argv[i]);
         else return usage();
@@ -75,8 +97,12 @@ int main(int argc, char** argv) {
     sampler->start();
     sampler->isUIVisible.set(true);
 
-    const ui::View root = ui::View(dashboard::MenuRootView{.sampler = sampler})
-                              .environment(dashboard::preferencesKey, &prefs)
+    ui::View root = ui::View(dashboard::MenuRootView{.sampler = sampler});
+    if (removableVolumes) {
+        root = root.environment(dashboard::mountedVolumesKey,
+                                static_cast<const platform::MountedVolumes*>(&sampleRemovableVolumes()));
+    }
+    root = root.environment(dashboard::preferencesKey, &prefs)
                               .colorScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
     ui::HostingView host(root);
     ui::makeLive(host);
