@@ -30,7 +30,7 @@ run: build
 # miss, so a failed end-to-end test gets one more run before it counts.
 CTEST = ctest --output-on-failure --timeout 600 -j $(JOBS)
 define run_tests
-	cd $(1) && $(CTEST) -LE e2e && $(CTEST) -L e2e --repeat until-pass:2
+	cd $(1) && $(CTEST) -LE e2e $(2) && $(CTEST) -L e2e --repeat until-pass:2 $(2)
 endef
 
 test: build
@@ -40,7 +40,11 @@ test: build
 # ThreadSanitizer, each in its own build folder. Any report fails the test that caused it.
 export ASAN_OPTIONS = detect_stack_use_after_return=1
 export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS = halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
+export TSAN_OPTIONS = halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$(CURDIR)/tests/tsan.supp
+# Qt starts a helper process (QProcess) in a way the thread checker cannot follow: from then on it
+# misses the calling thread's locking and reports races that are none. The sampler tests on a
+# private session bus start dbus-daemon that way and then use a queue, so they are left out there.
+TSAN_EXCLUDE = -E SamplerOnASessionBus
 
 build-asan/build.ninja build-tsan/build.ninja: build-%/build.ninja:
 	cmake -S . -B build-$* -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELVANE_BUILD_BENCHMARKS=OFF \
@@ -48,7 +52,7 @@ build-asan/build.ninja build-tsan/build.ninja: build-%/build.ninja:
 
 asan tsan: %: deps build-%/build.ninja
 	cmake --build build-$* -j $(JOBS)
-	$(call run_tests,build-$*)
+	$(call run_tests,build-$*,$(if $(filter tsan,$*),$(TSAN_EXCLUDE)))
 
 # Installs under PREFIX (default /usr/local): the program, its desktop entry and its icons.
 PREFIX ?= /usr/local

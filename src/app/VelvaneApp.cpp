@@ -5,6 +5,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/Console.h"
 #include "platform/desktop/DesktopSession.h"
+#include "platform/desktop/XdgAutostartLoginItem.h"
 #include "platform/desktop/SessionLifetime.h"
 #include "platform/desktop/FreedesktopNotificationCenter.h"
 #include "platform/desktop/SettingsUserDefaults.h"
@@ -61,8 +62,10 @@ int VelvaneApp::main(int argc, char** argv) {
 
     resources::AssetCatalog images;
     platform::QtDesktop desktop(images);
+    platform::XdgAutostartLoginItem loginItem(
+        platform::XdgAutostartLoginItem::programToStart(QStringLiteral(VELVANE_INSTALLED_PROGRAM)));
     AppDelegate delegate(desktop.application, platform::MainQueue::shared(),
-                         [&desktop] { return StatusBarController::make(desktop.desktop()); });
+                         [&desktop, &loginItem] { return StatusBarController::make(desktop.desktop(), loginItem); });
     desktop.application.setDelegate(&delegate);
     running = &desktop.application;
     return desktop.application.run();

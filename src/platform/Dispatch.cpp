@@ -13,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -257,6 +258,35 @@ std::mutex mainQueueMutex;
 std::atomic<bool> mainQueueClosed{false};
 }  // namespace
 
+// The thread checker cannot see the lock inside Qt's posted-event queue (Qt is not built with
+// it), so in such a build each posted block tells it what the queue guarantees: whatever was done
+// before the block was posted happens before it runs. Elsewhere the block goes as it is.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+
+namespace {
+// Announces itself at its own address, which a moved block keeps.
+struct AnnouncedBlock {
+    DispatchBlock block;
+    void operator()() {
+        __tsan_acquire(this);
+        block();
+    }
+};
+
+DispatchBlock announcedHandOff(DispatchBlock block) {
+    DispatchBlock announced = AnnouncedBlock{std::move(block)};
+    __tsan_release(announced.target<AnnouncedBlock>());
+    return announced;
+}
+}  // namespace
+#else
+namespace {
+DispatchBlock announcedHandOff(DispatchBlock block) { return block; }
+}  // namespace
+#endif
+
 DispatchBlock MainQueue::unlessClosed(DispatchBlock block) {
     return [block = std::move(block)] {
         if (!mainQueueClosed.load()) block();
@@ -269,7 +299,7 @@ void MainQueue::async(DispatchBlock block) {
         if (!mainQueueClosed.load()) {
             QCoreApplication* app = QCoreApplication::instance();
             if (app != nullptr) {
-                QMetaObject::invokeMethod(app, unlessClosed(std::move(block)), Qt::QueuedConnection);
+                QMetaObject::invokeMethod(app, announcedHandOff(unlessClosed(std::move(block))), Qt::QueuedConnection);
                 return;
             }
             consoleLine("Velvane: no application event loop; a main-queue block was dropped");

@@ -1,13 +1,19 @@
 #include "shell/StatusBarController.h"
 
 #include "platform/SystemServices.h"
+#include "dashboard/DashboardEnvironment.h"
+#include "dashboard/MenuRootView.h"
+#include "info/InfoPopoverView.h"
+#include "settings/PreferencesView.h"
+#include "ui/HostingView.h"
 
 #include <QObject>
 
 namespace velvane {
 
-std::shared_ptr<StatusBarController> StatusBarController::make(platform::Desktop desktop) {
-    return make(Environment{desktop, PreferencesStore::shared(), platform::currentNotificationCenter(),
+std::shared_ptr<StatusBarController> StatusBarController::make(platform::Desktop desktop,
+                                                               platform::LoginItemService& loginItem) {
+    return make(Environment{desktop, PreferencesStore::shared(), platform::currentNotificationCenter(), loginItem,
                             platform::MainQueue::shared(), [] { return PerformanceSampler::make(); }});
 }
 
@@ -159,11 +165,178 @@ void StatusBarController::widenForFigures() {
 
 void StatusBarController::handleMenuBarModeChange(MenuBarIconMode mode) {
     if (currentMenuBarMode_ == mode) return;
+    const bool settingsShown = settingsPopover().isShown();
+    const bool mainShown = mainPopover().isShown();
+    if (!settingsShown && !mainShown) {
+        applyMenuBarMode(mode, false);
+        return;
+    }
+    // A pinned dashboard refuses the close and stays; it moves under the new item on the reopen.
+    (settingsShown ? settingsPopover() : mainPopover()).performClose();
     applyMenuBarMode(mode, false);
+    environment_.mainQueue.asyncAfter(reopenDelay, [weakSelf = weak_from_this(), settingsShown] {
+        if (auto self = weakSelf.lock()) self->reopenPopoverAfterModeChange(settingsShown);
+    });
+}
+
+void StatusBarController::reopenPopoverAfterModeChange(bool settingsWasClosed) {
+    if (!statusItem_->button()) return;
+    const PopoverField field = settingsWasClosed ? &StatusBarController::settingsPopover
+                                                 : &StatusBarController::mainPopover;
+    platform::Popover& popover = (this->*field)();
+    showUnderButton(popover);
+    environment_.mainQueue.asyncAfter(reopenKeyDelay, [weakSelf = weak_from_this(), field] {
+        if (auto self = weakSelf.lock()) makeKey(((*self).*field)());
+    });
+    clampPopoverToScreen(popover);
 }
 
 void StatusBarController::statusItemClicked() {
-    // Opens and closes the dashboard, which is not built yet: a press has nothing to show.
+    if (!statusItem_->button()) return;
+    platform::Popover& dashboard = mainPopover();
+    if (isPinned_ && dashboard.isShown()) return;
+    if (!dashboard.isShown()) {
+        environment_.desktop.application.activateIgnoringOtherApps(true);
+        showUnderButton(dashboard);
+        makeKey(dashboard);
+        clampOnNextTurn(&StatusBarController::mainPopover);
+    } else {
+        dashboard.performClose();
+    }
+}
+
+void StatusBarController::togglePin() {
+    isPinned_ = !isPinned_;
+    mainPopover().setBehavior(isPinned_ ? platform::PopoverBehavior::applicationDefined
+                                        : platform::PopoverBehavior::transient);
+}
+
+void StatusBarController::openSettingsPopover() { openSecondaryPopover(&StatusBarController::settingsPopover); }
+
+void StatusBarController::openInfoPopover() { openSecondaryPopover(&StatusBarController::infoPopover); }
+
+void StatusBarController::openSecondaryPopover(PopoverField field) {
+    if (!statusItem_->button()) return;
+    platform::Popover& popover = (this->*field)();
+    if (!isPinned_) {
+        mainPopover().performClose();
+        environment_.desktop.application.activateIgnoringOtherApps(true);
+        showUnderButton(popover);
+        makeKey(popover);
+        clampOnNextTurn(field);
+        return;
+    }
+    isTemporarilySuspendingPin_ = true;
+    showUnderButton(popover);
+    makeKey(popover);
+    clampOnNextTurn(field);
+    // From now on its closes end the suspension, also those of later openings while unpinned.
+    popover.setDelegate(this);
+}
+
+void StatusBarController::popoverWillShow(platform::Popover& popover) {
+    if (&popover == &mainPopover()) sampler_->isUIVisible.set(true);
+}
+
+bool StatusBarController::popoverShouldClose(platform::Popover& popover) {
+    if (&popover == &mainPopover() && isPinned_) return isTemporarilySuspendingPin_;
+    return true;
+}
+
+void StatusBarController::popoverDidClose(platform::Popover& popover) {
+    if (&popover == &mainPopover()) {
+        // The close is told on a later turn: a dashboard shown again since then stays visible
+        // to the sampler.
+        if (!isPinned_ && !popover.isShown()) sampler_->isUIVisible.set(false);
+    } else if (&popover == &settingsPopover() || &popover == &infoPopover()) {
+        isTemporarilySuspendingPin_ = false;
+        applyMenuBarMode(prefs_.menuBarIconMode(), true);
+    }
+}
+
+void StatusBarController::clampPopoverToScreen(platform::Popover& popover) {
+    platform::PopoverWindow* window = popover.window();
+    if (!window) return;
+    const std::optional<QRectF> visible = window->screenVisibleFrame();
+    if (!visible) return;
+    QRectF frame = window->frame();
+    if (frame.right() > visible->right()) {
+        frame.moveLeft(frame.left() - (frame.right() - visible->right() + popoverScreenMargin));
+    }
+    // Too wide for both margins: the left edge wins.
+    if (frame.left() < visible->left()) frame.moveLeft(visible->left() + popoverScreenMargin);
+    window->setFrame(frame, true);
+}
+
+platform::Popover& StatusBarController::mainPopover() {
+    if (!mainPopover_) {
+        const std::weak_ptr<StatusBarController> weakSelf = weak_from_this();
+        auto callback = [weakSelf](void (StatusBarController::*action)()) {
+            return [weakSelf, action] {
+                if (auto self = weakSelf.lock()) ((*self).*action)();
+            };
+        };
+        mainPopover_ = makePopover(platform::PopoverBehavior::transient,
+                                   dashboard::MenuRootView{.sampler = sampler_,
+                                                           .smartManager = SmartPodManager(),
+                                                           .onTogglePin = callback(&StatusBarController::togglePin),
+                                                           .onOpenSettings = callback(&StatusBarController::openSettingsPopover),
+                                                           .onOpenInfo = callback(&StatusBarController::openInfoPopover)});
+        mainPopover_->setDelegate(this);
+    }
+    return *mainPopover_;
+}
+
+platform::Popover& StatusBarController::settingsPopover() {
+    if (!settingsPopover_) {
+        settingsPopover_ = makePopover(platform::PopoverBehavior::semitransient, PreferencesView{prefs_});
+    }
+    return *settingsPopover_;
+}
+
+platform::Popover& StatusBarController::infoPopover() {
+    if (!infoPopover_) {
+        infoPopover_ = makePopover(platform::PopoverBehavior::semitransient, InfoPopoverView{});
+    }
+    return *infoPopover_;
+}
+
+std::shared_ptr<platform::Popover> StatusBarController::makePopover(platform::PopoverBehavior behavior,
+                                                                    ui::View content) {
+    auto popover = environment_.desktop.popovers.makePopover();
+    popover->setBehavior(behavior);
+    // The services first: the content reads them from its first build on.
+    auto host = std::make_unique<ui::HostingView>();
+    host->setEnvironmentExtensions(hostedServices());
+    host->setRootView(std::move(content));
+    popover->setContentView(std::move(host));
+    return popover;
+}
+
+ui::AnyMap StatusBarController::hostedServices() const {
+    ui::AnyMap services;
+    services.set(loginItemServiceKey, &environment_.loginItem);
+    services.set(notificationCenterKey, &environment_.notificationCenter);
+    services.set(dashboard::preferencesKey, &prefs_);
+    if (environment_.isLowPowerModeEnabled) services.set(dashboard::lowPowerModeKey, environment_.isLowPowerModeEnabled);
+    platform::Application& application = environment_.desktop.application;
+    services.set(dashboard::terminateApplicationKey, std::function<void()>([&application] { application.terminate(); }));
+    return services;
+}
+
+void StatusBarController::showUnderButton(platform::Popover& popover) {
+    platform::StatusBarButton* button = statusItem_->button();
+    popover.showRelativeTo(button->bounds(), *button);
+}
+
+void StatusBarController::makeKey(platform::Popover& popover) {
+    if (platform::PopoverWindow* window = popover.window()) window->makeKeyWindow();
+}
+
+void StatusBarController::clampOnNextTurn(PopoverField field) {
+    environment_.mainQueue.async([weakSelf = weak_from_this(), field] {
+        if (auto self = weakSelf.lock()) self->clampPopoverToScreen(((*self).*field)());
+    });
 }
 
 const char* StatusBarController::iconName(ComponentState state) {

@@ -2,9 +2,11 @@
 
 #include "model/ComponentState.h"
 #include "platform/Dispatch.h"
+#include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Published.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/Popover.h"
 #include "preferences/PreferencesStore.h"
 #include "shell/MenuBarStatsModel.h"
 #include "shell/PassthroughHostingView.h"
@@ -20,9 +22,13 @@ namespace velvane {
 // The menu-bar shell's one object: it owns the status item, the sampler and the figures model
 // for the life of the process, and shows in the status item either the status icon (mode `on`),
 // which follows the sampler's overall verdict, or the live CPU and RAM figures (mode `stats`),
-// following the "menuBarIconMode" preference as it changes. Main thread only; its closures,
-// deferred blocks and subscriptions hold it weakly and do nothing once it is gone.
-class StatusBarController final : public std::enable_shared_from_this<StatusBarController> {
+// following the "menuBarIconMode" preference as it changes. It also owns the three popovers that
+// hang from the status item (the dashboard, the settings and the information), each built on
+// first use, is their delegate, pins the dashboard, and tells the sampler while the dashboard is
+// shown. Main thread only; its closures, deferred blocks and subscriptions hold it weakly and do
+// nothing once it is gone.
+class StatusBarController final : public std::enable_shared_from_this<StatusBarController>,
+                                  public platform::PopoverDelegate {
 public:
     static constexpr const char* normalIconName = "MenuIconNormal";
     static constexpr const char* criticalIconName = "MenuIconCritical";
@@ -31,23 +37,32 @@ public:
     // The status item's length in figures mode: two 22-point columns, 4 apart, 3 of padding.
     // Texts wider than their columns make the item longer (see widenForFigures).
     static constexpr double figuresLength = 54;
+    // A popover's distance from either side of the screen's visible frame.
+    static constexpr double popoverScreenMargin = 8;
+    // After a mode change: when the closed popover shows again, and when its window is made key.
+    static constexpr double reopenDelay = 0.6;
+    static constexpr double reopenKeyDelay = 0.12;
 
     // What the controller works with. Everything must outlive the controller.
     struct Environment {
         platform::Desktop desktop;
         PreferencesStore& preferences;
         platform::NotificationCenter& notificationCenter;
+        // What the settings form's first switch registers.
+        platform::LoginItemService& loginItem;
         // Where the subscriptions deliver: the main run loop.
         platform::DispatchQueue& mainQueue;
         // Makes the one sampler of the process.
         std::function<std::shared_ptr<PerformanceSampler>()> makeSampler;
         // How the figures measure their texts; absent, with the desktop's fonts.
         const ui::TextMeasurer* textMeasurer = nullptr;
+        // Whether Low Power Mode is on, for the dashboard; absent, this machine's.
+        std::function<bool()> isLowPowerModeEnabled;
     };
 
     // The controller of this process: the Qt desktop, the shared preferences, the desktop's
-    // notification centre, the main queue and a sampler of this machine.
-    static std::shared_ptr<StatusBarController> make(platform::Desktop desktop);
+    // notification centre, the given login item, the main queue and a sampler of this machine.
+    static std::shared_ptr<StatusBarController> make(platform::Desktop desktop, platform::LoginItemService& loginItem);
     // Creates the controller and runs its initialisation, which ends by starting the sampler.
     static std::shared_ptr<StatusBarController> make(Environment environment);
 
@@ -61,11 +76,35 @@ public:
     // The subscriptions' bodies: the overall verdict and the figures, as delivered.
     void updateStatusIcon(ComponentState state);
     void updateMenuBarStats(const PerformanceSampler::MenuBarStats& stats);
-    // A newly preferred mode.
+    // A newly preferred mode. While the settings popover or the dashboard is shown, that popover
+    // closes, the mode is applied, and the popover shows again a moment later under the item.
     void handleMenuBarModeChange(MenuBarIconMode mode);
-    // The status button's action: opens and closes the dashboard once there is one; until then
-    // it does nothing.
+    // The status button's action: opens the dashboard, or closes it unless it is pinned.
     void statusItemClicked();
+
+    // The dashboard's callbacks: pins or unpins it; opens the settings or the information popover
+    // in its place, or over it while it is pinned.
+    void togglePin();
+    void openSettingsPopover();
+    void openInfoPopover();
+
+    // The popovers' delegate calls.
+    void popoverWillShow(platform::Popover& popover) override;
+    bool popoverShouldClose(platform::Popover& popover) override;
+    void popoverDidClose(platform::Popover& popover) override;
+
+    // The second half of a mode change: shows again the popover it closed.
+    void reopenPopoverAfterModeChange(bool settingsWasClosed);
+    // Moves a shown popover's window along the panel inside its screen's visible frame.
+    void clampPopoverToScreen(platform::Popover& popover);
+
+    // The three popovers, each built the first time it is asked for.
+    platform::Popover& mainPopover();
+    platform::Popover& settingsPopover();
+    platform::Popover& infoPopover();
+
+    bool isPinned() const { return isPinned_; }
+    bool isTemporarilySuspendingPin() const { return isTemporarilySuspendingPin_; }
 
     const std::shared_ptr<platform::StatusItem>& statusItem() const { return statusItem_; }
     PerformanceSampler& sampler() const { return *sampler_; }
@@ -91,6 +130,18 @@ private:
     // that it does not shift the tray to and fro as a figure gains and loses a digit.
     void widenForFigures();
 
+    using PopoverField = platform::Popover& (StatusBarController::*)();
+    std::shared_ptr<platform::Popover> makePopover(platform::PopoverBehavior behavior, ui::View content);
+    // What the popovers' views find in the desktop's environment: the preferences and the
+    // services the dashboard and the settings form talk to.
+    ui::AnyMap hostedServices() const;
+    // Settings or information: in the dashboard's place, or over it while it is pinned.
+    void openSecondaryPopover(PopoverField field);
+    void showUnderButton(platform::Popover& popover);
+    static void makeKey(platform::Popover& popover);
+    // Clamps the popover read from `field` on the next turn of the main queue.
+    void clampOnNextTurn(PopoverField field);
+
     Environment environment_;
     std::shared_ptr<PerformanceSampler> sampler_;
     platform::CancellableSet cancellables_;
@@ -100,6 +151,12 @@ private:
     PreferencesStore& prefs_;
     std::optional<MenuBarIconMode> currentMenuBarMode_;
     std::shared_ptr<platform::StatusItem> statusItem_;
+    bool isPinned_ = false;
+    bool isTemporarilySuspendingPin_ = false;
+    // Declared after the status item they hang from, so that they go first.
+    std::shared_ptr<platform::Popover> mainPopover_;
+    std::shared_ptr<platform::Popover> settingsPopover_;
+    std::shared_ptr<platform::Popover> infoPopover_;
 };
 
 }  // namespace velvane

@@ -42,6 +42,11 @@ void HostingView::setEnvironment(Environment environment) {
     rebuild();
 }
 
+void HostingView::setEnvironmentExtensions(AnyMap extensions) {
+    extensions_ = std::move(extensions);
+    rebuild();
+}
+
 void HostingView::setPresenter(std::unique_ptr<Presenter> presenter) {
     presenter_ = std::move(presenter);
     presenter_->setRepaintRequest([this](const QRegion& region) { update(region); });
@@ -59,7 +64,12 @@ void HostingView::setNeedsRebuild() {
 
 LayoutOptions HostingView::layoutOptions() {
     LayoutOptions options;
-    options.environment = environment_ ? *environment_ : Environment::desktop();
+    if (environment_) {
+        options.environment = *environment_;
+    } else {
+        options.environment = Environment::desktop();
+        options.environment.extensions = extensions_;
+    }
     options.session = &session_;
     return options;
 }

@@ -48,6 +48,9 @@ public:
     const View& rootView() const { return root_; }
     void setSizing(Sizing sizing);
     void setEnvironment(Environment environment);
+    /// Values the views find in the desktop's environment, which the host keeps following (its
+    /// appearance); ignored once an environment is set.
+    void setEnvironmentExtensions(AnyMap extensions);
     void setPresenter(std::unique_ptr<Presenter> presenter);
     /// Builds and lays the view out again on the next turn of the event loop (coalesced).
     void setNeedsRebuild();
@@ -74,6 +77,7 @@ private:
     View root_;
     Sizing sizing_ = Sizing::fitContent;
     std::optional<Environment> environment_;   // absent: the desktop's
+    AnyMap extensions_;                         // added to the desktop's
     BuildSession session_;
     std::unique_ptr<Presenter> presenter_;
     Renderer renderer_;

@@ -12,6 +12,7 @@
 
 #include "app/AppDelegate.h"
 #include "platform/Dispatch.h"
+#include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemServices.h"
 #include "platform/UserDefaults.h"
@@ -50,9 +51,12 @@ int runUntilQuit() {
         platform::InMemoryUserDefaults defaults;
         PreferencesStore prefs(defaults);
         platform::InMemoryNotificationCenter notifications;
+        platform::InMemoryPopoverFactory popovers(platform::MainQueue::shared());
+        platform::InMemoryLoginItemService loginItem;
         AppDelegate delegate(application, platform::MainQueue::shared(), [&] {
-            return StatusBarController::make({{application, statusBar, animations, images}, prefs, notifications,
-                                              platform::MainQueue::shared(), [] { return PerformanceSampler::make(); }});
+            return StatusBarController::make({{application, statusBar, animations, images, popovers}, prefs,
+                                              notifications, loginItem, platform::MainQueue::shared(),
+                                              [] { return PerformanceSampler::make(); }});
         });
         application.setDelegate(&delegate);
 

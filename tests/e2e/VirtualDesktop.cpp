@@ -9,6 +9,7 @@
 
 #include <signal.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,7 @@ VirtualDesktop::VirtualDesktop(bool withTray) {
 
 VirtualDesktop::VirtualDesktop(PanelSetup panel) : panel_(std::move(panel)) {
     if (!startServer()) return;
+    if (panel_.withWindowManager && !startWindowManager()) return;
     startTray();
 }
 
@@ -56,6 +58,7 @@ VirtualDesktop::~VirtualDesktop() {
     if (connection_) xcb_disconnect(connection_);
     stop(tray_, panelPatienceMs);
     stop(settings_);
+    stop(windowManager_);
     stop(server_);
 }
 
@@ -66,7 +69,8 @@ bool VirtualDesktop::startServer() {
     }
     // Xvfb picks a free display and writes its number once it accepts connections.
     server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                           QStringLiteral("0"), QStringLiteral("1280x600x24"),
+                                           QStringLiteral("0"),
+                                           QStringLiteral("%1x%2x24").arg(panel_.screen.width()).arg(panel_.screen.height()),
                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!server_.waitForStarted(5000)) {
         failure_ = "Xvfb could not be started: " + server_.errorString().toStdString();
@@ -105,7 +109,9 @@ bool VirtualDesktop::startTray() {
     environment.insert(QStringLiteral("DISPLAY"), display_);
     tray_.setProcessEnvironment(environment);
     // An icon may ask for its width; the icons are 20 pixels high in a 22-pixel bar.
-    QStringList arguments{QStringLiteral("--edge"),   QStringLiteral("top"),   QStringLiteral("--align"),
+    QStringList arguments{QStringLiteral("--edge"),
+                          panel_.atBottom ? QStringLiteral("bottom") : QStringLiteral("top"),
+                          QStringLiteral("--align"),
                           QStringLiteral("right"),    QStringLiteral("--widthtype"), QStringLiteral("request"),
                           QStringLiteral("--height"), QStringLiteral("22"),  QStringLiteral("--SetDockType"),
                           QStringLiteral("true")};
@@ -313,21 +319,37 @@ bool VirtualDesktop::publishTrayColors(const std::vector<std::uint32_t>& cardina
     return !error;
 }
 
+std::string VirtualDesktop::classOf(unsigned window) const {
+    XReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+                               nullptr),
+        &std::free);
+    if (!reply) return {};
+    // Two strings, instance then class, each ending in a NUL.
+    const std::string both(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    const auto split = both.find('\0');
+    return split == std::string::npos ? std::string() : std::string(both.c_str() + split + 1);
+}
+
+std::optional<QRect> VirtualDesktop::viewableGeometry(unsigned window) const {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    XReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
+        &std::free);
+    XReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr), &std::free);
+    XReply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!attributes || !geometry || !origin || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
 std::optional<VirtualDesktop::TrayIcon> VirtualDesktop::findTrayIcon(const std::string& windowClass) const {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    auto classOf = [this](xcb_window_t window) {
-        XReply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(connection_,
-                                   xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
-                                   nullptr),
-            &std::free);
-        if (!reply) return std::string();
-        // Two strings, instance then class, each ending in a NUL.
-        const std::string both(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                               static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-        const auto split = both.find('\0');
-        return split == std::string::npos ? std::string() : std::string(both.c_str() + split + 1);
-    };
     std::optional<TrayIcon> found;
     std::function<void(xcb_window_t, int)> visit = [&](xcb_window_t window, int depth) {
         XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr),
@@ -338,17 +360,8 @@ std::optional<VirtualDesktop::TrayIcon> VirtualDesktop::findTrayIcon(const std::
             const xcb_window_t child = children[i];
             // Top-level windows are the root's children; a docked icon lives deeper, in the tray.
             if (depth > 0 && classOf(child) == windowClass) {
-                XReply<xcb_get_window_attributes_reply_t> attributes(
-                    xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, child), nullptr),
-                    &std::free);
-                XReply<xcb_get_geometry_reply_t> geometry(
-                    xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, child), nullptr), &std::free);
-                XReply<xcb_translate_coordinates_reply_t> origin(
-                    xcb_translate_coordinates_reply(connection_,
-                                                    xcb_translate_coordinates(connection_, child, root, 0, 0), nullptr),
-                    &std::free);
-                if (attributes && geometry && origin && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
-                    found = TrayIcon{child, QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)};
+                if (const auto geometry = viewableGeometry(child)) {
+                    found = TrayIcon{child, *geometry};
                     return;
                 }
             }
@@ -357,6 +370,70 @@ std::optional<VirtualDesktop::TrayIcon> VirtualDesktop::findTrayIcon(const std::
     };
     visit(root, 0);
     return found;
+}
+
+std::optional<VirtualDesktop::TrayIcon> VirtualDesktop::findTopLevel(const std::string& windowClass) const {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr),
+                                        &std::free);
+    if (!tree) return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (classOf(children[i]) != windowClass) continue;
+        if (const auto geometry = viewableGeometry(children[i])) return TrayIcon{children[i], *geometry};
+    }
+    return std::nullopt;
+}
+
+bool VirtualDesktop::runTool(const QStringList& arguments) const {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool VirtualDesktop::click(QPoint point) const {
+    // The server takes the move and the press in order, so the press lands at the new place.
+    return runTool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool VirtualDesktop::pressKey(const QString& key) const { return runTool({QStringLiteral("key"), key}); }
+
+bool VirtualDesktop::clickNow(QPoint point) const {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(point.x()),
+                        static_cast<int16_t>(point.y()), 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // A round trip: the server has handled everything sent before it.
+    XReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &std::free);
+    return focus != nullptr;
+}
+
+bool VirtualDesktop::startWindowManager() {
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+        failure_ = "openbox is not installed (scripts/install-deps installs it)";
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    windowManager_.setProcessEnvironment(environment);
+    windowManager_.start(QStringLiteral("openbox"), {});
+    if (!windowManager_.waitForStarted(5000)) {
+        failure_ = "openbox could not be started: " + windowManager_.errorString().toStdString();
+        return false;
+    }
+    // A window manager that runs owns the screen's manager selection.
+    if (!processEventsUntil([this] { return selectionOwned("WM_S0"); }, startLimit)) {
+        failure_ = "openbox did not take the screen: " +
+                   QString::fromUtf8(windowManager_.readAllStandardError()).trimmed().toStdString();
+        return false;
+    }
+    return true;
 }
 
 QImage VirtualDesktop::grab(const QRect& area) const {

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -35,6 +37,11 @@ struct PanelSetup {
     QString trayerTint;
     // The session bus the panel uses (Xfce's panel needs one).
     QString busAddress;
+    // trayer only: the panel along the bottom edge rather than the top.
+    bool atBottom = false;
+    // A window manager (openbox) runs before the panel starts.
+    bool withWindowManager = false;
+    QSize screen = QSize(1280, 600);
 };
 
 // A desktop of the test's own: an X server on a free display (Xvfb), optionally a panel with a
@@ -60,6 +67,16 @@ public:
         QRect geometry;
     };
     std::optional<TrayIcon> findTrayIcon(const std::string& windowClass) const;
+    // A viewable top-level window (a child of the root, as a popover is) whose WM_CLASS class is
+    // `windowClass`, with its place on the screen.
+    std::optional<TrayIcon> findTopLevel(const std::string& windowClass) const;
+
+    // A click of the primary button at `point`, and a key press, as the user makes them (xdotool).
+    bool click(QPoint point) const;
+    bool pressKey(const QString& key) const;
+    // The same click sent by this process straight to the server; returns once the server has
+    // taken it, so a clock started then starts at the click.
+    bool clickNow(QPoint point) const;
 
     // What the screen shows in `area`.
     QImage grab(const QRect& area) const;
@@ -87,12 +104,18 @@ private:
     bool startTint2();
     bool waitForTray(QProcess& process, const char* name);
     bool selectionOwned(const char* selection) const;
+    bool startWindowManager();
+    std::string classOf(unsigned window) const;
+    // The window's place on the screen while it is viewable.
+    std::optional<QRect> viewableGeometry(unsigned window) const;
+    bool runTool(const QStringList& arguments) const;
 
     PanelSetup panel_;
     QTemporaryDir panelHome_;
     QProcess server_;
     QProcess settings_;
     QProcess tray_;
+    QProcess windowManager_;
     QString display_;
     xcb_connection_t* connection_ = nullptr;
     std::string failure_;
@@ -119,6 +142,7 @@ public:
     // Waits for the program to end by itself; returns whether it did within `limit`.
     bool waitForExit(std::chrono::milliseconds limit);
     bool isRunning() const { return process_.state() == QProcess::Running; }
+    qint64 processId() const { return process_.processId(); }
     int exitCode() const { return process_.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
     // Everything written to standard error so far.

@@ -20,7 +20,8 @@ struct ShellHarness {
     }
 
     StatusBarController::Environment controllerEnvironment(platform::Desktop over) {
-        return {over, prefs, notifications, mainQueue, [this] { return sampler; }, &measurer};
+        return {over,      prefs, notifications, loginItem, mainQueue, [this] { return sampler; }, &measurer,
+                [this] { return machine.processInfo.lowPowerMode; }};
     }
     std::shared_ptr<StatusBarController> makeController() {
         return StatusBarController::make(controllerEnvironment(desktop.desktop()));
@@ -40,11 +41,12 @@ struct ShellHarness {
         sampler->menuBarStats.set(stats);
     }
 
-    platform::InMemoryDesktop desktop;
+    platform::ManualQueue mainQueue;
+    platform::InMemoryDesktop desktop{mainQueue};
     platform::InMemoryUserDefaults defaults;
     PreferencesStore prefs{defaults};
     platform::InMemoryNotificationCenter notifications;
-    platform::ManualQueue mainQueue;
+    platform::InMemoryLoginItemService loginItem;
     platform::ManualQueue samplerQueue;
     platform::InMemoryMachine machine;
     ui::FixedAdvanceTextMeasurer measurer{5, 12};

@@ -277,7 +277,7 @@ TEST_F(ControllerTest, WithoutAButtonTheModeIsRecordedAndNothingIsShown) {
 }
 
 TEST_F(ControllerTest, AMissingIconImageLeavesTheButtonWithoutImage) {
-    platform::InMemoryDesktop bare;   // a catalogue without the icons
+    platform::InMemoryDesktop bare{mainQueue};   // a catalogue without the icons
     prefs.setMenuBarIconMode(MenuBarIconMode::on);
     auto controller = StatusBarController::make(controllerEnvironment(bare.desktop()));
     bare.animations.finishAll();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/Machine.h"
+#include "platform/linux/LinuxMachine.h"
 #include "telemetry/SamplerReaders.h"
 
 namespace velvane::test {

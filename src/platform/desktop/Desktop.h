@@ -3,7 +3,9 @@
 #include "platform/desktop/AnimationContext.h"
 #include "platform/desktop/Application.h"
 #include "platform/desktop/Image.h"
+#include "platform/desktop/InMemoryPopover.h"
 #include "platform/desktop/InMemoryStatusBar.h"
+#include "platform/desktop/QtPopover.h"
 #include "platform/desktop/QtStatusBar.h"
 
 namespace velvane::platform {
@@ -15,6 +17,7 @@ struct Desktop {
     StatusBar& statusBar;
     AnimationContext& animations;
     ImageCatalog& images;
+    PopoverFactory& popovers;
 };
 
 // The desktop this process runs on, through Qt. Needs a QApplication.
@@ -27,17 +30,19 @@ public:
     QtApplication application;
     QtStatusBar statusBar;
     QtAnimationContext animations;
+    QtPopoverFactory popovers;
 
-    Desktop desktop() { return {application, statusBar, animations, images_}; }
+    Desktop desktop() { return {application, statusBar, animations, images_, popovers}; }
 
 private:
     ImageCatalog& images_;
 };
 
-// A desktop made of in-memory stand-ins that a test sets up and inspects.
+// A desktop made of in-memory stand-ins that a test sets up and inspects. Its popovers tell their
+// delegates through `mainQueue`.
 class InMemoryDesktop {
 public:
-    InMemoryDesktop() = default;
+    explicit InMemoryDesktop(DispatchQueue& mainQueue) : popovers(mainQueue) {}
     InMemoryDesktop(const InMemoryDesktop&) = delete;
     InMemoryDesktop& operator=(const InMemoryDesktop&) = delete;
 
@@ -45,8 +50,9 @@ public:
     InMemoryStatusBar statusBar;
     InMemoryAnimationContext animations;
     InMemoryImageCatalog images;
+    InMemoryPopoverFactory popovers;
 
-    Desktop desktop() { return {application, statusBar, animations, images}; }
+    Desktop desktop() { return {application, statusBar, animations, images, popovers}; }
 };
 
 }  // namespace velvane::platform

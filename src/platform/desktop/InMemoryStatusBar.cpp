@@ -24,6 +24,11 @@ public:
         record_->shown.push_back(std::move(shown));
     }
 
+    std::optional<StatusItemPlacement> placement(const StatusItem& item) const override {
+        (void)item;
+        return record_->placement;
+    }
+
 private:
     std::shared_ptr<InMemoryStatusBar::Record> record_;
 };

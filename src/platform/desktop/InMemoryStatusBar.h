@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     struct Record {
         std::weak_ptr<StatusItem> item;
         std::vector<ShownStatusItem> shown;
+        // Where the desktop says the item is; none: it does not tell.
+        std::optional<StatusItemPlacement> placement;
     };
     const std::vector<std::shared_ptr<Record>>& records() const { return records_; }
     // What the last item made showed, one entry per display.

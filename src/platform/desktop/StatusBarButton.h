@@ -18,6 +18,9 @@ public:
 
     explicit StatusBarButton(StatusItem& item) : item_(item) {}
 
+    // The item the button fills.
+    StatusItem& statusItem() const { return item_; }
+
     const std::shared_ptr<Image>& image() const { return image_; }
     void setImage(std::shared_ptr<Image> image);
 

@@ -1,7 +1,10 @@
 #include "platform/desktop/StatusItem.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velvane::platform {
@@ -84,7 +87,43 @@ void StatusItem::render(QImage& into, double scale) const {
 
 void StatusItem::click(QPointF point) {
     if (!button_) return;
+    const std::vector<StatusItemPressObserver*> observers = pressObservers_;
+    for (auto it = observers.rbegin(); it != observers.rend(); ++it) {
+        if (std::find(pressObservers_.begin(), pressObservers_.end(), *it) == pressObservers_.end()) continue;
+        if ((*it)->statusItemPressed()) return;
+    }
     if (DesktopView* target = button_->hitTest(point + button_->frame().topLeft())) target->mouseDown();
+}
+
+void StatusItem::addPressObserver(StatusItemPressObserver* observer) {
+    removePressObserver(observer);
+    pressObservers_.push_back(observer);
+}
+
+void StatusItem::removePressObserver(StatusItemPressObserver* observer) {
+    pressObservers_.erase(std::remove(pressObservers_.begin(), pressObservers_.end(), observer),
+                          pressObservers_.end());
+}
+
+std::optional<StatusItemPlacement> StatusItemPresenter::placement(const StatusItem& item) const {
+    const std::optional<QRect> frame = item.screenFrame();
+    if (!frame) return std::nullopt;
+    const QScreen* screen = QGuiApplication::screenAt(frame->center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    // A host that tells only where the item was pressed gives a one-pixel frame there.
+    if (frame->size() == QSize(1, 1)) {
+        return placementFromPointer(QPointF(frame->topLeft()), QSizeF(item.resolvedLength(), item.thickness()),
+                                    QRectF(screen->geometry()), QRectF(screen->availableGeometry()));
+    }
+    return placementFromGeometry(QRectF(*frame), QRectF(screen->geometry()));
+}
+
+std::optional<StatusItemPlacement> StatusItem::placement() {
+    if (presenter_) {
+        if (auto now = presenter_->placement(*this)) lastPlacement_ = now;
+    }
+    return lastPlacement_;
 }
 
 void StatusItem::layoutButton() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktop/StatusBarButton.h"
+#include "platform/desktop/StatusItemPlacement.h"
 
 #include <QImage>
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 
@@ -23,6 +25,18 @@ public:
     // The item looks different now. Called on a later turn of the main run loop, once for all
     // the changes made before it.
     virtual void present(const StatusItem& item) = 0;
+    // Where `item` is on screen now; none when the desktop does not tell. By default, from the
+    // item's screen frame on the screen around it.
+    virtual std::optional<StatusItemPlacement> placement(const StatusItem& item) const;
+};
+
+// Something shown from a status item that a press on the item reaches before its button does
+// (an open popover hanging from it).
+class StatusItemPressObserver {
+public:
+    virtual ~StatusItemPressObserver() = default;
+    // Returns whether it took the press, which then goes no further.
+    virtual bool statusItemPressed() = 0;
 };
 
 // One item in the system status bar: a button of the bar's thickness and of the item's length.
@@ -80,6 +94,14 @@ public:
     // under it that takes mouse events.
     void click(QPointF point);
 
+    // Observers see each press first, the latest added first; each must be removed before it goes.
+    void addPressObserver(StatusItemPressObserver* observer);
+    void removePressObserver(StatusItemPressObserver* observer);
+
+    // Where the item is on screen: where the desktop says it is now, else where it was last seen;
+    // none when it was never seen.
+    std::optional<StatusItemPlacement> placement();
+
     // Called by the button when something in it must be drawn again.
     void buttonNeedsDisplay() { scheduleDisplay(); }
 
@@ -95,6 +117,8 @@ private:
     std::shared_ptr<StatusBarButton> button_;
     QMenu* menu_ = nullptr;
     std::unique_ptr<StatusItemPresenter> presenter_;
+    std::vector<StatusItemPressObserver*> pressObservers_;
+    std::optional<StatusItemPlacement> lastPlacement_;
     // Lifetime guard of the queued display: a display queued for a deleted item never runs.
     QObject displayContext_;
     bool displayPending_ = false;
