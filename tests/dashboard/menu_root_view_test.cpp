@@ -38,6 +38,7 @@ struct Dashboard {
     std::shared_ptr<PerformanceSampler> sampler = PerformanceSampler::make(
         {machine.machine(), machine.clock, samplerQueue, samplerMainQueue, prefs, notifications});
     platform::ManualQueue deferred;
+    platform::ManualQueue volumeScans;
     bool lowPowerMode = false;
     std::vector<std::string> calls;
     std::optional<test::LiveHost> live;
@@ -59,6 +60,8 @@ struct Dashboard {
                                  .onOpenInfo = [this] { calls.push_back("info"); }})
             .environment(preferencesKey, &prefs)
             .environment(mainQueueKey, static_cast<platform::DispatchQueue*>(&deferred))
+            .environment(mountedVolumesKey, static_cast<const platform::MountedVolumes*>(&machine.mountedVolumes))
+            .environment(userInitiatedQueueKey, static_cast<platform::DispatchQueue*>(&volumeScans))
             .environment(lowPowerModeKey, std::function<bool()>([this] { return lowPowerMode; }))
             .environment(terminateApplicationKey, std::function<void()>([this] { calls.push_back("terminate"); }))
             .colorScheme(scheme);
@@ -255,14 +258,16 @@ TEST(MenuRootView, StorageWithoutVolumesShowsThePanelButNoDetailOrDivider) {
     EXPECT_EQ(d.activeTile(), "Disk");
     EXPECT_NE(d.panelShadow(), nullptr) << "before the first snapshot the panel shows empty";
     EXPECT_EQ(d.dividers(), 1);
+    // From the first snapshot on, the storage panel draws two dividers of its own.
+    constexpr int panelDividers = 2;
     d.sampler->snapshot.set(calm());
     d.turn();
-    EXPECT_EQ(d.dividers(), 1) << "a snapshot with no volumes";
+    EXPECT_EQ(d.dividers(), 1 + panelDividers) << "a snapshot with no volumes";
     SystemSnapshot withVolume = calm();
     withVolume.volumes.push_back(DiskSnapshot{.name = "root", .usedGB = 10, .totalGB = 100, .isBootVolume = true});
     d.sampler->snapshot.set(withVolume);
     d.turn();
-    EXPECT_EQ(d.dividers(), 2);
+    EXPECT_EQ(d.dividers(), 2 + panelDividers);
 }
 
 TEST(MenuRootView, ThePanelCastsAShadowOnlyInLightAppearance) {
