@@ -3,33 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 namespace velvane::platform {
-namespace {
-
-// mountinfo writes a blank, tab, newline or backslash in a path as a backslash and three octal
-// digits ("\040").
-std::string unescapeOctal(std::string_view text) {
-    std::string result;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool escaped = text[i] == '\\' && i + 3 < text.size() &&
-                             std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                         text.begin() + static_cast<std::ptrdiff_t>(i) + 4,
-                                         [](char c) { return c >= '0' && c <= '7'; });
-        if (escaped) {
-            result += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
-            i += 3;
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
-}
-
-}  // namespace
 
 std::set<std::string> mountPointsOf(std::string_view mountInfo) {
     std::set<std::string> points;
@@ -43,7 +20,7 @@ std::set<std::string> mountPointsOf(std::string_view mountInfo) {
             line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
         }
         const std::string_view point = line.substr(0, line.find(' '));
-        if (!point.empty() && point.front() == '/') points.insert(unescapeOctal(point));
+        if (!point.empty() && point.front() == '/') points.insert(unescapeMountInfoPath(point));
     }
     return points;
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/MountedVolumes.h"
 #include "platform/Workspace.h"
 #include "platform/desktop/UDisks.h"
 
