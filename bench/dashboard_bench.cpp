@@ -11,10 +11,11 @@
 // CPU and RAM figures written and drawn once a second over the same 20 s.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QEvent>
 
-#include <ctime>
 #include <memory>
 
 #include "dashboard/DashboardEnvironment.h"
@@ -35,18 +36,14 @@
 
 namespace {
 
+using velvane::bench::processCpuSeconds;
+
 using namespace velvane;
 using namespace velvane::ui;
 
 constexpr int frames = 1200;
 constexpr int framesPerSecond = 60;
 constexpr double frameInterval = 1.0 / framesPerSecond;
-
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Counts the paints of a widget.
 class PaintCounter final : public QObject {

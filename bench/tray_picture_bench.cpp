@@ -93,11 +93,11 @@ Run measure(long warmUp, long changes, const std::function<void(long)>& change) 
 }
 
 void print(const char* what, long changes, const Run& run) {
-    std::printf("%-34s %7ld changes: resident %+6ld KiB (%ld -> %ld), heap in use %+6ld KiB (%ld -> %ld), "
-                "%.1f us a change\n",
-                what, changes, run.residentAtEnd - run.residentAfterWarmUp, run.residentAfterWarmUp,
-                run.residentAtEnd, run.heapAtEnd - run.heapAfterWarmUp, run.heapAfterWarmUp, run.heapAtEnd,
-                run.microsecondsPerChange);
+    std::printf(
+        "%-34s %7ld changes: resident %+6ld KiB (%ld -> %ld), heap in use %+6ld KiB (%ld -> %ld), "
+        "%.1f us a change\n",
+        what, changes, run.residentAtEnd - run.residentAfterWarmUp, run.residentAfterWarmUp, run.residentAtEnd,
+        run.heapAtEnd - run.heapAfterWarmUp, run.heapAfterWarmUp, run.heapAtEnd, run.microsecondsPerChange);
 }
 
 }  // namespace

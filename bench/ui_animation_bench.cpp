@@ -7,10 +7,11 @@
 // QT_SCALE_FACTOR=2 to paint at the pixel density of a HiDPI screen.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QEvent>
 
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,13 +23,9 @@
 
 namespace {
 
-using namespace velvane::ui;
+using velvane::bench::processCpuSeconds;
 
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using namespace velvane::ui;
 
 // A glow that breathes from dim to bright and back every four seconds, as the bars and rings do.
 View breathing(std::function<View(bool bright)> draw) {

@@ -4,7 +4,7 @@
 # and CPU time every interval. CPU time is summed over all of a program's threads
 # (/proc/PID/task/*/schedstat); the process's own schedstat counts its main thread only.
 #
-#   tools/figures-soak.sh [options]
+#   tools/figures-soak.sh [options]   (--help: this text)
 #     --build DIR      build directory (default: build)
 #     --minutes N      how long to watch after the warm-up (default: 10)
 #     --interval S     seconds between lines (default: 30)
@@ -27,6 +27,7 @@ while [[ $# -gt 0 ]]; do
     --mode) mode="$2"; shift 2 ;;
     --no-conky) conky=0; shift ;;
     --wrap) wrap="$2"; shift 2 ;;
+    --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "figures-soak: unknown option $1" >&2; exit 2 ;;
   esac
 done

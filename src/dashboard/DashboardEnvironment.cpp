@@ -21,6 +21,11 @@ std::function<void()> terminateApplicationIn(const ui::Environment& environment)
     return [] { QCoreApplication::quit(); };
 }
 
+const CPUHardwareInfo& cpuHardwareInfoIn(const ui::Environment& environment) {
+    const CPUHardwareInfo* given = environment.extensions.get(cpuHardwareInfoKey);
+    return given ? *given : CPUHardwareInfo::shared();
+}
+
 platform::Workspace& workspaceIn(const ui::Environment& environment) {
     if (platform::Workspace* given = environment.extensions.get(workspaceKey)) return *given;
     static platform::InMemoryWorkspace* refusing = [] {

@@ -8,6 +8,7 @@
 #include "platform/MountedVolumes.h"
 #include "platform/Workspace.h"
 #include "preferences/PreferencesStore.h"
+#include "telemetry/CPUHardwareInfo.h"
 #include "ui/Environment.h"
 
 namespace velvane::dashboard {
@@ -18,6 +19,8 @@ inline const ui::Key<PreferencesStore*> preferencesKey{nullptr, "preferences"};
 inline const ui::Key<std::function<bool()>> lowPowerModeKey{{}, "lowPowerMode"};
 // Asks the application to end; absent: Qt's application quits its event loop.
 inline const ui::Key<std::function<void()>> terminateApplicationKey{{}, "terminateApplication"};
+// The processor's description the CPU views show; absent: the shared one of this machine.
+inline const ui::Key<const CPUHardwareInfo*> cpuHardwareInfoKey{nullptr, "cpuHardwareInfo"};
 
 // The desktop's workspace: mount and unmount notifications and ejects; absent: one that posts
 // nothing and refuses every eject.
@@ -30,6 +33,7 @@ inline const ui::Key<platform::DispatchQueue*> userInitiatedQueueKey{nullptr, "u
 PreferencesStore& preferencesIn(const ui::Environment& environment);
 std::function<bool()> lowPowerModeIn(const ui::Environment& environment);
 std::function<void()> terminateApplicationIn(const ui::Environment& environment);
+const CPUHardwareInfo& cpuHardwareInfoIn(const ui::Environment& environment);
 platform::Workspace& workspaceIn(const ui::Environment& environment);
 const platform::MountedVolumes& mountedVolumesIn(const ui::Environment& environment);
 platform::DispatchQueue& userInitiatedQueueIn(const ui::Environment& environment);

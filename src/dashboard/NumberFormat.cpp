@@ -25,4 +25,6 @@ QString formatFixed(double value, int decimals) {
     return text;
 }
 
+QString formatPercent(double value, int decimals) { return formatFixed(value, decimals) + u'%'; }
+
 }  // namespace velvane::dashboard

@@ -17,4 +17,7 @@ std::int64_t wholeNumber(double value);
 // not finite is shown as 0, and one that rounds to zero has no minus sign ("0.0", never "-0.0").
 QString formatFixed(double value, int decimals);
 
+// The same followed by a percent sign, as "%.Nf%%" prints it: "3.50%".
+QString formatPercent(double value, int decimals);
+
 }  // namespace velvane::dashboard

@@ -59,10 +59,14 @@ double PassthroughHostingView::fittingWidth() const {
         widths_.clear();
         widthsHeight_ = height;
     }
-    const QString texts = rootView_.cpuFigureText() + u'\n' + rootView_.ramFigureText();
-    auto [known, isNew] = widths_.try_emplace(texts, 0);
+    QString shapes = rootView_.cpuFigureText() + u'\n' + rootView_.ramFigureText();
+    for (QChar& character : shapes) {
+        if (character.isDigit()) character = u'0';
+    }
+    auto [known, isNew] = widths_.try_emplace(shapes, 0);
     if (isNew) {
-        const ui::RenderTree ideal = ui::layout(rootView_, {std::nullopt, height}, layoutOptions(measurer_, colorScheme()));
+        const ui::RenderTree ideal =
+            ui::layout(rootView_, {std::nullopt, height}, layoutOptions(measurer_, colorScheme()));
         known->second = ideal.root().frame.width();
     }
     return known->second;

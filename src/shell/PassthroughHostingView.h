@@ -12,8 +12,8 @@
 namespace velvane {
 
 // Hosts the figures view over the status button. It draws the figures and nothing else (no
-// background) in the label colours of the bar's appearance, follows the model, and never takes a mouse event: every press on it is a press on
-// the button beneath.
+// background) in the label colours of the bar's appearance, follows the model, and never takes a mouse event: every
+// press on it is a press on the button beneath.
 class PassthroughHostingView final : public platform::DesktopView {
 public:
     // `measurer`: how texts are measured; absent, with the desktop's fonts.
@@ -79,10 +79,11 @@ private:
     const ui::TextMeasurer* measurer_;
     platform::AnyCancellable modelChanges_;
     mutable Recent<Picture, 16> pictures_;
-    // The width each pair of texts needs, at the height it was laid out for. Widths take next to
-    // nothing, so many are kept: a busy machine moves through hundreds of pairs. Forgotten all at
-    // once when there are too many.
-    static constexpr std::size_t keptWidths = 2048;
+    // The width each pair of texts needs, at the height it was laid out for. The values are drawn
+    // with monospaced digits, so texts that differ only in their digits are as wide as each other:
+    // a width is kept for each pair of text shapes ("00%" beside "0.0G"), of which there are a
+    // handful. Forgotten all at once should there ever be too many.
+    static constexpr std::size_t keptWidths = 64;
     mutable double widthsHeight_ = 0;
     mutable std::unordered_map<QString, double> widths_;
 };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "DeferredViewHost.h"
 #include "GaugeInspection.h"
 #include "dashboard/gauges/QuilNeonBar.h"
 #include "dashboard/gauges/VelocityBar.h"
@@ -22,6 +23,7 @@ using namespace ui;
 using inspect::glowAround;
 using inspect::neonFill;
 using inspect::shapeNode;
+using GaugeHost = test::DeferredViewHost;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -52,31 +54,6 @@ TEST(GaugeTargets, VelocityBarFillIsLogarithmic) {
     EXPECT_NEAR(VelocityBar{.speedMBps = 50}.targetFill(), 0.849, 5e-4);
 }
 
-// A gauge shown in a host whose deferred blocks wait on a manual queue, so the test sees the
-// first frame before the sweep starts.
-struct GaugeHost {
-    platform::ManualQueue deferred;
-    std::optional<State<View>> content;
-    test::LiveHost live;
-
-    explicit GaugeHost(View gauge, QSizeF size = {200, 10})
-        : live(Component("GaugeHost", [this, gauge, size](ComponentContext& c) {
-                   const State<View> shown = c.state(gauge);
-                   content = shown;
-                   return shown.get().frame(size.width(), size.height()).environment(mainQueueKey, static_cast<platform::DispatchQueue*>(&deferred));
-               })) {}
-
-    // Puts another value of the gauge in its place (same identity).
-    void show(View gauge) {
-        content->set(std::move(gauge));
-        live.settle();
-    }
-    const RenderTree& tree() const { return live.tree(); }
-    void runDeferred() {
-        deferred.drain();
-        live.settle();
-    }
-};
 
 double fillWidth(const RenderTree& tree) { return neonFill(tree)->frame.width(); }
 

@@ -38,6 +38,7 @@ struct Dashboard {
     std::shared_ptr<PerformanceSampler> sampler = PerformanceSampler::make(
         {machine.machine(), machine.clock, samplerQueue, samplerMainQueue, prefs, notifications});
     platform::ManualQueue deferred;
+    CPUHardwareInfo hardware{machine.sysctl};
     platform::ManualQueue volumeScans;
     bool lowPowerMode = false;
     std::vector<std::string> calls;
@@ -59,6 +60,7 @@ struct Dashboard {
                                  .onOpenSettings = [this] { calls.push_back("settings"); },
                                  .onOpenInfo = [this] { calls.push_back("info"); }})
             .environment(preferencesKey, &prefs)
+            .environment(cpuHardwareInfoKey, static_cast<const CPUHardwareInfo*>(&hardware))
             .environment(mainQueueKey, static_cast<platform::DispatchQueue*>(&deferred))
             .environment(mountedVolumesKey, static_cast<const platform::MountedVolumes*>(&machine.mountedVolumes))
             .environment(userInitiatedQueueKey, static_cast<platform::DispatchQueue*>(&volumeScans))
@@ -126,7 +128,14 @@ struct Dashboard {
         });
         return found.empty() ? nullptr : found.front();
     }
-    int dividers() const { return int(tree().findAll("Divider").size()); }
+    // The root's own dividers: those outside the expanded panel, which may have dividers of its own.
+    int dividers() const {
+        const RenderNode* panel = panelShadow();
+        int count = 0;
+        for (const RenderNode* divider : tree().findAll("Divider"))
+            if (!panel || !panel->frame.contains(divider->frame.center())) ++count;
+        return count;
+    }
     // The pin button's symbol, told by the glyph and the lean the symbol table gives it.
     std::string pinSymbol() const {
         for (const char* symbol : {"pin", "pin.fill"}) {
@@ -258,16 +267,38 @@ TEST(MenuRootView, StorageWithoutVolumesShowsThePanelButNoDetailOrDivider) {
     EXPECT_EQ(d.activeTile(), "Disk");
     EXPECT_NE(d.panelShadow(), nullptr) << "before the first snapshot the panel shows empty";
     EXPECT_EQ(d.dividers(), 1);
-    // From the first snapshot on, the storage panel draws two dividers of its own.
-    constexpr int panelDividers = 2;
     d.sampler->snapshot.set(calm());
     d.turn();
-    EXPECT_EQ(d.dividers(), 1 + panelDividers) << "a snapshot with no volumes";
+    EXPECT_EQ(d.dividers(), 1) << "a snapshot with no volumes";
     SystemSnapshot withVolume = calm();
     withVolume.volumes.push_back(DiskSnapshot{.name = "root", .usedGB = 10, .totalGB = 100, .isBootVolume = true});
     d.sampler->snapshot.set(withVolume);
     d.turn();
-    EXPECT_EQ(d.dividers(), 2 + panelDividers);
+    EXPECT_EQ(d.dividers(), 2);
+}
+
+TEST(MenuRootView, TheMemoryAndBatterySectionsShowTheirPanelsWhenTheyHaveTheirData) {
+    Dashboard d(false);
+    d.open();
+    d.clickTile("RAM");
+    EXPECT_TRUE(d.live->shows(QStringLiteral("Memory status unavailable."))) << "the memory panel needs no snapshot";
+    EXPECT_FALSE(d.live->shows(QStringLiteral("Cached Files"))) << "its detail list does";
+    d.sampler->snapshot.set(calm());
+    d.turn();
+    EXPECT_TRUE(d.live->shows(QStringLiteral("Cached Files")));
+
+    d.clickTile("Impact");
+    EXPECT_FALSE(d.live->shows(QStringLiteral("Battery Level"))) << "a machine without a battery";
+    EXPECT_FALSE(d.live->shows(QStringLiteral("Battery Health")));
+    EXPECT_NE(d.panelShadow(), nullptr) << "the panel container shows empty";
+    SystemSnapshot laptop = calm();
+    laptop.hasBattery = true;
+    d.lowPowerMode = true;
+    d.sampler->snapshot.set(laptop);
+    d.turn();
+    EXPECT_TRUE(d.live->shows(QStringLiteral("Battery Level")));
+    EXPECT_TRUE(d.live->shows(QStringLiteral("Battery Health")));
+    EXPECT_TRUE(d.live->shows(QStringLiteral("Energy mode: Low Power"))) << "the root's Low Power Mode reaches the panel";
 }
 
 TEST(MenuRootView, ThePanelCastsAShadowOnlyInLightAppearance) {

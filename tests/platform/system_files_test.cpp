@@ -115,6 +115,33 @@ TEST(FileReading, InsideAReadingInstantAFileIsReadOnceAndAfterItAfresh) {
     }
 }
 
+// The kernel's files are kept open between reads: each read still gives the text of that moment,
+// whole, and a read with a limit it passes still gives nothing.
+TEST(FileReading, AKernelFileReadAgainGivesItsTextOfNow) {
+    // rchar: the bytes this process has read so far, so each reading of the file moves it on.
+    const auto bytesRead = [](std::size_t limit) -> std::uint64_t {
+        const auto text = readFile("/proc/self/io", limit);
+        if (!text) return 0;
+        for (auto line : splitLines(*text)) {
+            if (line.starts_with("rchar:")) return parseUnsigned(line.substr(6)).value_or(0);
+        }
+        return 0;
+    };
+    const std::uint64_t first = bytesRead(4096);
+    ASSERT_GT(first, 0u) << "no /proc/self/io here";
+    const std::uint64_t second = bytesRead(4096);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(readFile("/proc/self/io", 6), std::nullopt) << "over the limit";
+    EXPECT_GT(bytesRead(1 << 20), second);
+
+    // Fixture trees are not the kernel's: a file replaced between reads is read anew.
+    test::FixtureTree tree;
+    tree.write("/proc/stat", "cpu  1 2 3 4\n");
+    ASSERT_EQ(readFile(tree.path("/proc/stat")), std::string("cpu  1 2 3 4\n"));
+    tree.write("/proc/stat", "cpu  5 6 7 8\n");
+    EXPECT_EQ(readFile(tree.path("/proc/stat")), std::string("cpu  5 6 7 8\n"));
+}
+
 TEST(DirectoryListing, NumberedEntriesInNumericOrder) {
     test::FixtureTree tree;
     for (auto name : {"thermal_zone10", "thermal_zone2", "thermal_zone0", "thermal_zoneX", "cooling_device0"}) {

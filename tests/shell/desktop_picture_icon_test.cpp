@@ -80,11 +80,10 @@ TEST(PictureIconTest, DrawnAtItsOwnSizeCentredOrSmallerToFit) {
         QRect expected;
     };
     const Case cases[] = {
-        {{54, 22}, 1, {54, 22}, {0, 0, 54, 22}},
-        {{54, 22}, 1, {60, 30}, {3, 4, 54, 22}},     // never enlarged
-        {{54, 22}, 1, {27, 22}, {0, 6, 27, 11}},     // narrower: half the size, proportions kept
-        {{54, 22}, 1, {54, 11}, {14, 0, 27, 11}},    // lower
-        {{108, 44}, 2, {54, 22}, {0, 0, 54, 22}},    // drawn at two pixels a point, in points
+        {{54, 22}, 1, {54, 22}, {0, 0, 54, 22}},  {{54, 22}, 1, {60, 30}, {3, 4, 54, 22}},  // never enlarged
+        {{54, 22}, 1, {27, 22}, {0, 6, 27, 11}},   // narrower: half the size, proportions kept
+        {{54, 22}, 1, {54, 11}, {14, 0, 27, 11}},  // lower
+        {{108, 44}, 2, {54, 22}, {0, 0, 54, 22}},  // drawn at two pixels a point, in points
     };
     for (const Case& c : cases) {
         PictureIcon picture;

@@ -1,6 +1,7 @@
 // The figures never touch and are never cut: the status item keeps its 54 points while the texts
 // fit with the spacing and padding of the figures' layout, and takes the width they need where
 // they do not.
+#include "shell/PassthroughHostingView.h"
 #include "shell/StatusBarController.h"
 
 #include <QImage>
@@ -114,6 +115,36 @@ TEST_F(FiguresWidthTest, WithTheDesktopFontsTheFiguresStayApartAndInside) {
         int clear = 0;
         for (int x = cpuEnd; x < ramStart; ++x) clear += inked[x] ? 0 : 1;
         EXPECT_GE(clear, 4) << what << ": the figures touch";
+    }
+}
+
+// A width found for one pair of texts stands for every pair that differs only in its digits,
+// which the values' monospaced digits make as wide: true of the desktop's fonts.
+TEST(FiguresWidthOfTextsTest, TextsThatDifferOnlyInTheirDigitsAreAsWide) {
+    const auto widthOf = [](PassthroughHostingView& view, MenuBarStatsModel& model, double cpu, double used) {
+        model.cpuPercent.set(cpu);
+        model.ramUsedGB.set(used);
+        model.ramTotalGB.set(used < 1024 ? 64 : 4096);
+        return view.fittingWidth();
+    };
+    struct Case {
+        double cpu, used;            // shown first
+        double otherCPU, otherUsed;  // then: the same shapes with other digits
+    };
+    const Case cases[] = {
+        {11, 1.1, 88, 8.8},      // "11%" "1.1G", then "88%" "8.8G"
+        {10, 11, 47, 63},        // whole gigabytes
+        {100, 1024, 100, 2048},  // "100%" "1.0T", then "2.0T"
+        {1, 9.96, 7, 9.96},      // "10.0G"
+    };
+    for (const Case& c : cases) {
+        MenuBarStatsModel model, fresh;
+        PassthroughHostingView seen(MenuBarStatsView{model}), unseen(MenuBarStatsView{fresh});
+        seen.setFrame(QRectF(0, 0, 54, 22));
+        unseen.setFrame(QRectF(0, 0, 54, 22));
+        widthOf(seen, model, c.cpu, c.used);
+        EXPECT_DOUBLE_EQ(widthOf(seen, model, c.otherCPU, c.otherUsed), widthOf(unseen, fresh, c.otherCPU, c.otherUsed))
+            << c.otherCPU << "% beside " << c.otherUsed << " GB, after " << c.cpu << "% beside " << c.used << " GB";
     }
 }
 

@@ -134,18 +134,9 @@ View StorageExpandedView::body(ComponentContext& context) const {
                                 {insightLineViews(verbal.get().shown(current()))});
 
     const std::optional<Date> timestamp = snapshot ? std::optional(snapshot->timestamp) : std::nullopt;
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 14},
-                  {capacity, Divider().opacity(0.3), rates, Divider().opacity(0.3), insight})
-        .onAppear([verbal, current] {
-            StableVerbalText next = verbal.get();
-            next.adopt(current());
-            verbal.set(next);
-        })
-        .onChange(timestamp, [verbal, current](const std::optional<Date>&, const std::optional<Date>&) {
-            StableVerbalText next = verbal.get();
-            next.update(current());
-            verbal.set(next);
-        });
+    return followingStableText(VStack({.alignment = HorizontalAlignment::leading, .spacing = 14},
+                                      {capacity, Divider().opacity(0.3), rates, Divider().opacity(0.3), insight}),
+                               verbal, timestamp, current);
 }
 
 }  // namespace velvane::dashboard

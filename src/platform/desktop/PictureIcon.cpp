@@ -16,9 +16,8 @@ public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
         if (picture.isNull()) return;
         const QSize size = fitted(rect.size());
-        const QRect target(rect.topLeft() + QPoint((rect.width() - size.width()) / 2,
-                                                   (rect.height() - size.height()) / 2),
-                           size);
+        const QRect target(
+            rect.topLeft() + QPoint((rect.width() - size.width()) / 2, (rect.height() - size.height()) / 2), size);
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(target, picture);

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,33 +28,89 @@ std::string Root::operator()(std::string_view absolute) const {
 
 namespace {
 
-// The file as it is now, whatever the open reading instant holds. Only a regular file is read:
-// opening a FIFO or a device without O_NONBLOCK could wait for a writer for good, and reading one
-// could never end. A file longer than `limit` is not read at all: its head alone would give
-// figures that are wrong rather than missing.
-std::optional<std::string> readFileNow(const std::string& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+// Reads `fd` from its start: its whole text when it holds at most `limit` bytes, absent when it
+// holds more (its head alone would give figures that are wrong rather than missing) or a read
+// fails. One byte past the limit tells a file of exactly `limit` bytes from a longer one (the
+// kernel's files give no true size to fstat).
+std::optional<std::string> readFromStart(int fd, std::size_t limit, bool positioned) {
     std::string contents;
     char buffer[4096];
-    bool failed = false;
-    // One byte past the limit tells a file of exactly `limit` bytes from a longer one (the kernel's
-    // files give no true size to fstat).
     while (contents.size() <= limit) {
-        const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, limit + 1 - contents.size()));
+        const std::size_t wanted = std::min(sizeof buffer, limit + 1 - contents.size());
+        const ssize_t count = positioned ? ::pread(fd, buffer, wanted, static_cast<off_t>(contents.size()))
+                                         : ::read(fd, buffer, wanted);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) failed = true;
-        if (count <= 0) break;
+        if (count < 0) return std::nullopt;
+        if (count == 0) break;
         contents.append(buffer, static_cast<std::size_t>(count));
     }
-    ::close(fd);
-    if (failed || contents.size() > limit) return std::nullopt;
+    if (contents.size() > limit) return std::nullopt;
     return contents;
+}
+
+// The kernel's own files (/proc, /sys) make their text anew at each read from their start, so
+// a thread keeps open the last few it read and reads them again from the start: the sampler
+// reads the same handful each second, and opening is most of the cost of a small kernel file.
+// Files of other file systems (fixture trees) are opened at each read, as they may be replaced.
+class KeptFiles {
+public:
+    KeptFiles() = default;
+    KeptFiles(const KeptFiles&) = delete;
+    KeptFiles& operator=(const KeptFiles&) = delete;
+    ~KeptFiles() {
+        for (const auto& kept : files_) ::close(kept.fd);
+    }
+
+    std::optional<std::string> read(const std::string& path, std::size_t limit) {
+        auto found = std::find_if(files_.begin(), files_.end(), [&](const Kept& kept) { return kept.path == path; });
+        if (found != files_.end()) {
+            if (auto contents = readFromStart(found->fd, limit, true)) return contents;
+            // Gone (a device removed) or not readable from its start: opened anew below.
+            ::close(found->fd);
+            files_.erase(found);
+        }
+        // Only a regular file is read: opening a FIFO or a device without O_NONBLOCK could wait
+        // for a writer for good, and reading one could never end.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return std::nullopt;
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        auto contents = readFromStart(fd, limit, false);
+        if (contents && isKernelFile(fd)) {
+            if (files_.size() == mostKept) {
+                ::close(files_.front().fd);
+                files_.erase(files_.begin());
+            }
+            files_.push_back({path, fd});
+        } else {
+            ::close(fd);
+        }
+        return contents;
+    }
+
+private:
+    static constexpr std::size_t mostKept = 32;
+    struct Kept {
+        std::string path;
+        int fd;
+    };
+
+    static bool isKernelFile(int fd) {
+        struct statfs fileSystem {};
+        return ::fstatfs(fd, &fileSystem) == 0 &&
+               (fileSystem.f_type == PROC_SUPER_MAGIC || fileSystem.f_type == SYSFS_MAGIC);
+    }
+
+    std::vector<Kept> files_;
+};
+
+// The file as it is now, whatever the open reading instant holds.
+std::optional<std::string> readFileNow(const std::string& path, std::size_t limit) {
+    thread_local KeptFiles files;
+    return files.read(path, limit);
 }
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }

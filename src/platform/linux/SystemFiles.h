@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
-// Small, non-throwing readers of the kernel's text files under a root directory. Every file or
-// directory opened is closed before the call returns; a missing, unreadable or malformed file is
-// an absent answer.
+// Small, non-throwing readers of the kernel's text files under a root directory. A missing,
+// unreadable or malformed file is an absent answer. Directories, and files outside the kernel's
+// own file systems, are closed before the call returns; a thread keeps the last few kernel files
+// it read open (see readFile).
 namespace velvane::platform::system_files {
 
 // Paths of the machine under `root` ("/" for this machine, a fixture tree in tests).
@@ -26,7 +27,8 @@ private:
 
 // The whole of a regular file of at most `limit` bytes; absent for anything else (a FIFO, a
 // device, a directory, a longer file), and never waits for a writer. While a reading instant is
-// open, a file read again gives what its first read in the instant gave.
+// open, a file read again gives what its first read in the instant gave. A file of /proc or
+// /sys stays open for the thread's next read of it (at most a few dozen per thread).
 std::optional<std::string> readFile(const std::string& path, std::size_t limit = 1 << 20);
 
 // The file's text (at most 64 KiB) without surrounding white space and NUL bytes; absent when
