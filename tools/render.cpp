@@ -1,7 +1,7 @@
 // Draws the dashboard of this machine into a PNG, to look at without a tray:
 //
 //   velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery]
-//                  [--machine hybrid|plain|many|FIXTURE] [--seconds N]
+//                  [--machine hybrid|plain|many|FIXTURE] [--seconds N] [--removable-volumes]
 //
 // It samples the machine with the dashboard shown for a few seconds (full ticks; 4 unless
 // told), lets the appearance and the gauges' sweeps settle, and draws the dashboard at 2x on
@@ -11,7 +11,8 @@
 // core busy with a load of its own that drifts slowly; or a machine read from a fixture tree,
 // named as under tests/fixtures (laptop has a battery) or given as a folder laid out as / is.
 // The preferences are in-memory ones with smart auto-expand off, so the given section (default
-// cpu) opens; the user's settings are neither read nor written.
+// cpu) opens; the user's settings are neither read nor written. With --removable-volumes the
+// storage list shows two removable volumes of its own in place of this machine's.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -49,8 +50,27 @@ constexpr double pixelRatio = 2.0;
 int usage() {
     platform::consoleLine(
         "usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery] [--machine hybrid|plain|many|FIXTURE] "
-        "[--seconds N]");
+        "[--seconds N] [--removable-volumes]");
     return 2;
+}
+
+// Two removable volumes to draw the list with: a nearly full disk and a card with no label.
+const platform::InMemoryMountedVolumes& sampleRemovableVolumes() {
+    static const platform::InMemoryMountedVolumes volumes = [] {
+        platform::InMemoryMountedVolumes sample;
+        sample.volumes = std::vector<platform::MountedVolume>{
+            {"/media/user/BACKUP",
+             platform::VolumeResourceValues{.name = "BACKUP", .isInternal = false, .isEjectable = true,
+                                            .totalCapacity = 2'000'000'000'000, .availableCapacity = 150'000'000'000,
+                                            .isRootFileSystem = false}},
+            {"/media/user/3A1F-09C2",
+             platform::VolumeResourceValues{.isInternal = true, .isEjectable = true, .totalCapacity = 63'864'000'000,
+                                            .availableCapacity = 41'200'000'000, .isRootFileSystem = false}},
+        };
+        sample.existingPaths = {"/media/user/BACKUP", "/media/user/3A1F-09C2"};
+        return sample;
+    }();
+    return volumes;
 }
 
 // Processor counters that follow the clock: CPU i is busy at a rate of its own that swings
@@ -164,11 +184,13 @@ int main(int argc, char** argv) {
 
     QString file;
     bool dark = false;
+    bool removableVolumes = false;
     std::string section = "cpu";
     double sampleSeconds = 4.0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--dark") dark = true;
+        else if (argument == "--removable-volumes") removableVolumes = true;
         else if (argument == "--section" && i + 1 < argc) section = argv[++i];
         else if (argument == "--machine" && i + 1 < argc) {
             const std::string name = argv[++i];
@@ -201,9 +223,12 @@ int main(int argc, char** argv) {
     sampler->start();
     sampler->isUIVisible.set(true);
 
-    const ui::View root = ui::View(dashboard::MenuRootView{.sampler = sampler})
-                              .environment(dashboard::preferencesKey, &prefs)
-                              .colorScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+    ui::View root = ui::View(dashboard::MenuRootView{.sampler = sampler});
+    if (removableVolumes) {
+        root = root.environment(dashboard::mountedVolumesKey,
+                                static_cast<const platform::MountedVolumes*>(&sampleRemovableVolumes()));
+    }
+    root = root.environment(dashboard::preferencesKey, &prefs).colorScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
     ui::HostingView host(root);
     ui::makeLive(host);
     host.show();

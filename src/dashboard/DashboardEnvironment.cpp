@@ -26,4 +26,24 @@ const CPUHardwareInfo& cpuHardwareInfoIn(const ui::Environment& environment) {
     return given ? *given : CPUHardwareInfo::shared();
 }
 
+platform::Workspace& workspaceIn(const ui::Environment& environment) {
+    if (platform::Workspace* given = environment.extensions.get(workspaceKey)) return *given;
+    static platform::InMemoryWorkspace* refusing = [] {
+        auto* workspace = new platform::InMemoryWorkspace;
+        workspace->setEjectRule([](const std::string&) { return false; });
+        return workspace;
+    }();
+    return *refusing;
+}
+
+const platform::MountedVolumes& mountedVolumesIn(const ui::Environment& environment) {
+    if (const platform::MountedVolumes* given = environment.extensions.get(mountedVolumesKey)) return *given;
+    return platform::thisMachine().mountedVolumes;
+}
+
+platform::DispatchQueue& userInitiatedQueueIn(const ui::Environment& environment) {
+    if (platform::DispatchQueue* given = environment.extensions.get(userInitiatedQueueKey)) return *given;
+    return platform::GlobalQueue::userInitiated();
+}
+
 }  // namespace velvane::dashboard

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include "platform/Dispatch.h"
+#include "platform/MountedVolumes.h"
+#include "platform/Workspace.h"
 #include "preferences/PreferencesStore.h"
 #include "telemetry/CPUHardwareInfo.h"
 #include "ui/Environment.h"
@@ -19,9 +22,20 @@ inline const ui::Key<std::function<void()>> terminateApplicationKey{{}, "termina
 // The processor's description the CPU views show; absent: the shared one of this machine.
 inline const ui::Key<const CPUHardwareInfo*> cpuHardwareInfoKey{nullptr, "cpuHardwareInfo"};
 
+// The desktop's workspace: mount and unmount notifications and ejects; absent: one that posts
+// nothing and refuses every eject.
+inline const ui::Key<platform::Workspace*> workspaceKey{nullptr, "workspace"};
+// Where the removable-volume list scans; absent: this machine's mounted volumes.
+inline const ui::Key<const platform::MountedVolumes*> mountedVolumesKey{nullptr, "mountedVolumes"};
+// Where volume scans and ejects run; absent: the global user-initiated queue.
+inline const ui::Key<platform::DispatchQueue*> userInitiatedQueueKey{nullptr, "userInitiatedQueue"};
+
 PreferencesStore& preferencesIn(const ui::Environment& environment);
 std::function<bool()> lowPowerModeIn(const ui::Environment& environment);
 std::function<void()> terminateApplicationIn(const ui::Environment& environment);
 const CPUHardwareInfo& cpuHardwareInfoIn(const ui::Environment& environment);
+platform::Workspace& workspaceIn(const ui::Environment& environment);
+const platform::MountedVolumes& mountedVolumesIn(const ui::Environment& environment);
+platform::DispatchQueue& userInitiatedQueueIn(const ui::Environment& environment);
 
 }  // namespace velvane::dashboard

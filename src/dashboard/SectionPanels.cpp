@@ -6,6 +6,8 @@
 #include "dashboard/cpu/CPUExpandedView.h"
 #include "dashboard/memory/MemoryDetailListView.h"
 #include "dashboard/memory/MemoryExpandedView.h"
+#include "dashboard/storage/StorageDetailListView.h"
+#include "dashboard/storage/StorageExpandedView.h"
 
 namespace velvane::dashboard {
 
@@ -24,8 +26,15 @@ ui::View memoryDetailListPanel(double cachedFilesGB, double swapReadMBps, double
     return MemoryDetailListView{.cachedFilesGB = cachedFilesGB, .swapReadMBps = swapReadMBps, .swapWriteMBps = swapWriteMBps};
 }
 
-ui::View storageExpandedPanel(const SystemSnapshot&) { return ui::EmptyView(); }
-ui::View storageDetailListPanel() { return ui::EmptyView(); }
+ui::View storageExpandedPanel(const SystemSnapshot& snapshot) {
+    return StorageExpandedView{.snapshot = snapshot,
+                               .volumes = snapshot.volumes,
+                               .snapshotUsed = snapshot.usedDiskGB,
+                               .snapshotTotal = snapshot.totalDiskGB,
+                               .readMBps = snapshot.diskReadMBps,
+                               .writeMBps = snapshot.diskWriteMBps};
+}
+ui::View storageDetailListPanel() { return StorageDetailListView{}; }
 
 ui::View batteryExpandedPanel(const SystemSnapshot& snapshot) { return BatteryExpandedView{.snapshot = snapshot}; }
 ui::View batteryDetailListPanel(const SystemSnapshot& snapshot) { return BatteryDetailListView{.snapshot = snapshot}; }

@@ -41,6 +41,10 @@ public:
     virtual bool fileExists(std::string_view path) const = 0;
 };
 
+// A path as the kernel's mount table (mountinfo) writes it, with blanks, tabs, newlines and
+// backslashes escaped as a backslash and three octal digits ("\040"), back as it is.
+std::string unescapeMountInfoPath(std::string_view text);
+
 class InMemoryMountedVolumes final : public MountedVolumes {
 public:
     std::optional<std::vector<MountedVolume>> volumes = std::vector<MountedVolume>{};

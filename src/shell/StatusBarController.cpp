@@ -4,6 +4,7 @@
 #include "dashboard/DashboardEnvironment.h"
 #include "dashboard/MenuRootView.h"
 #include "info/InfoPopoverView.h"
+#include "platform/desktop/DesktopWorkspace.h"
 #include "settings/PreferencesView.h"
 #include "ui/HostingView.h"
 
@@ -414,6 +415,7 @@ ui::AnyMap StatusBarController::hostedServices() const {
     services.set(notificationCenterKey, &environment_.notificationCenter);
     services.set(dashboard::preferencesKey, &prefs_);
     services.set(ui::imageCatalogKey, &environment_.desktop.images);
+    services.set(dashboard::workspaceKey, static_cast<platform::Workspace*>(&platform::DesktopWorkspace::shared()));
     if (environment_.isLowPowerModeEnabled) services.set(dashboard::lowPowerModeKey, environment_.isLowPowerModeEnabled);
     platform::Application& application = environment_.desktop.application;
     services.set(dashboard::terminateApplicationKey, std::function<void()>([&application] { application.terminate(); }));

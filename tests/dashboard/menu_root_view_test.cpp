@@ -39,6 +39,7 @@ struct Dashboard {
         {machine.machine(), machine.clock, samplerQueue, samplerMainQueue, prefs, notifications});
     platform::ManualQueue deferred;
     CPUHardwareInfo hardware{machine.sysctl};
+    platform::ManualQueue volumeScans;
     bool lowPowerMode = false;
     std::vector<std::string> calls;
     std::optional<test::LiveHost> live;
@@ -61,6 +62,8 @@ struct Dashboard {
             .environment(preferencesKey, &prefs)
             .environment(cpuHardwareInfoKey, static_cast<const CPUHardwareInfo*>(&hardware))
             .environment(mainQueueKey, static_cast<platform::DispatchQueue*>(&deferred))
+            .environment(mountedVolumesKey, static_cast<const platform::MountedVolumes*>(&machine.mountedVolumes))
+            .environment(userInitiatedQueueKey, static_cast<platform::DispatchQueue*>(&volumeScans))
             .environment(lowPowerModeKey, std::function<bool()>([this] { return lowPowerMode; }))
             .environment(terminateApplicationKey, std::function<void()>([this] { calls.push_back("terminate"); }))
             .colorScheme(scheme);

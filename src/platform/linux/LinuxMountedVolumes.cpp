@@ -24,23 +24,6 @@ struct MountEntry {
     std::string source;
 };
 
-// mountinfo escapes blanks, tabs, newlines and backslashes as three octal digits ("\040").
-std::string unescapeOctal(std::string_view text) {
-    std::string result;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size()) {
-            const auto digits = text.substr(i + 1, 3);
-            if (digits.find_first_not_of("01234567") == std::string_view::npos) {
-                result += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
-                i += 3;
-                continue;
-            }
-        }
-        result += text[i];
-    }
-    return result;
-}
-
 // udev's names in /dev/disk/by-label escape unsafe bytes as "\x20".
 std::string unescapeHex(std::string_view text) {
     std::string result;
@@ -65,8 +48,8 @@ std::optional<MountEntry> parseMountLine(std::string_view line) {
         fields.end() - separator < 3) {
         return std::nullopt;
     }
-    MountEntry entry{std::string(fields[2]), unescapeOctal(fields[3]), unescapeOctal(fields[4]),
-                     std::string(separator[1]), unescapeOctal(separator[2])};
+    MountEntry entry{std::string(fields[2]), unescapeMountInfoPath(fields[3]), unescapeMountInfoPath(fields[4]),
+                     std::string(separator[1]), unescapeMountInfoPath(separator[2])};
     if (entry.mountPoint.empty() || entry.mountPoint.front() != '/') return std::nullopt;
     return entry;
 }
