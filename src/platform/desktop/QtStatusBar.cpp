@@ -84,8 +84,6 @@ public:
         // The length wanted can change with the figures; the slot's height is known from the
         // X server's events, not asked for here.
         if (slot_) requestSlotSize();
-        // Where a popover under the item goes.
-        if (const auto docked = geometry()) item_.setScreenFrame(docked);
     }
 
     // Looks at the panel again: its colours, what it draws around the icon, the desktop's scheme.
@@ -94,7 +92,8 @@ public:
         item_.setAppearance(currentPanelAppearance(static_cast<std::uint32_t>(slot_->internalWinId())));
     }
 
-    // Where the tray shows the icon; none until it is docked.
+    // Where the tray shows the icon; none until it is docked. Asked of the X server each time
+    // (the icon sits in the tray's windows), so only when a popover is placed or a press came.
     std::optional<QRect> geometry() const {
         const QRect geometry = tray_.geometry();
         return geometry.isValid() && !geometry.isEmpty() ? std::optional(geometry) : std::nullopt;
@@ -263,6 +262,14 @@ public:
         } else if (!awaitingWatcher_) {
             choosePath();
         }
+    }
+
+    std::optional<StatusItemPlacement> placement(const StatusItem& item) const override {
+        // Where the docked icon is now, for a popover under it.
+        if (xembedIcon_) {
+            if (const auto docked = xembedIcon_->geometry()) item_.setScreenFrame(docked);
+        }
+        return StatusItemPresenter::placement(item);
     }
 
 protected:
