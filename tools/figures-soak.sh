@@ -12,12 +12,14 @@
 #     --mode MODE      velvane's menu-bar mode: stats (figures) or on (icon) (default: stats)
 #     --no-conky       run velvane alone
 #     --wrap CMD       run velvane under CMD (e.g. "heaptrack -o /tmp/velvane")
+#     --beside PROGRAM another velvane build (e.g. one before a change) in the same run, in the
+#                      same tray, with the same settings; its columns are named "beside"
 #
 # Columns: seconds since the first line; for each program resident KiB, its change since the
 # first line, anonymous KiB, and CPU milliseconds over the last interval and since the first line.
 set -euo pipefail
 
-build=build minutes=10 interval=30 warmup=5 mode=stats conky=1 wrap=""
+build=build minutes=10 interval=30 warmup=5 mode=stats conky=1 wrap="" beside=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --build) build="$2"; shift 2 ;;
@@ -27,12 +29,14 @@ while [[ $# -gt 0 ]]; do
     --mode) mode="$2"; shift 2 ;;
     --no-conky) conky=0; shift ;;
     --wrap) wrap="$2"; shift 2 ;;
+    --beside) beside="$2"; shift 2 ;;
     --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "figures-soak: unknown option $1" >&2; exit 2 ;;
   esac
 done
 velvane="$build/src/app/velvane"
 [[ -x "$velvane" ]] || { echo "figures-soak: $velvane is not built (make build)" >&2; exit 1; }
+[[ -z "$beside" || -x "$beside" ]] || { echo "figures-soak: $beside is no program" >&2; exit 1; }
 for tool in Xvfb trayer dbus-daemon; do
   command -v "$tool" >/dev/null || { echo "figures-soak: $tool is not installed (scripts/install-deps)" >&2; exit 1; }
 done
@@ -77,6 +81,13 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 $wrap "$velvane" 2>"$scratch/velvane.log" &
 launcher=$!
 pids+=($launcher)
+if [[ -n "$beside" ]]; then
+  # A runtime folder of its own: one velvane runs per session and runtime folder.
+  mkdir -p "$scratch/runtime-beside" && chmod 700 "$scratch/runtime-beside"
+  XDG_RUNTIME_DIR="$scratch/runtime-beside" "$beside" 2>"$scratch/beside.log" &
+  pids+=($!)
+  beside_pid=$!
+fi
 if [[ $conky == 1 ]]; then
   cat > "$scratch/conky.conf" <<'EOF'
 conky.config = { out_to_x = true, own_window = true, own_window_type = 'normal',
@@ -107,6 +118,7 @@ kill -0 "$vpid" 2>/dev/null || { echo "figures-soak: velvane ended:"; cat "$scra
 declare -A rss0 cpu0 cpuLast
 watched=(velvane)
 declare -A pid=([velvane]=$vpid)
+if [[ -n "$beside" ]]; then watched+=(beside); pid[beside]=$beside_pid; fi
 if [[ $conky == 1 ]]; then watched+=(conky); pid[conky]=$conky_pid; fi
 header="   s"
 for name in "${watched[@]}"; do

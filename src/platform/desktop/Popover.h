@@ -104,6 +104,7 @@ protected:
 
 private:
     bool statusItemPressed() override;
+    void statusItemWillGoAway() override { anchor_ = nullptr; }
     void close();
 
     DispatchQueue& mainQueue_;

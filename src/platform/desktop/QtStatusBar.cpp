@@ -48,13 +48,18 @@ public:
             // are given to that one. Qt docks it once it has seen the same announcement.
             connect(x11, &X11SystemTray::managerChanged, this, [this] { followNewDocking(); });
             connect(x11, &X11SystemTray::colorsChanged, this, [this] { judgeAppearance(); });
+            // The slot was resized or moved, or the panel around it drawn anew.
+            connect(x11, &X11SystemTray::iconSurroundingsChanged, this, [this] {
+                if (!slot_) return;
+                followSlot();
+                requestSlotSize();
+                judgeAppearance();
+            });
         }
-        // Trays that publish no colours can change what they draw: looked at now and then.
-        appearanceWatch_.setInterval(2s);
-        connect(&appearanceWatch_, &QTimer::timeout, this, [this] {
-            followSlot();
-            judgeAppearance();
-        });
+        // Some panels change what they draw without telling (Xfce's switch between its dark and
+        // light styles): looked at now and then, one small image of the panel each time.
+        appearanceWatch_.setInterval(10s);
+        connect(&appearanceWatch_, &QTimer::timeout, this, [this] { judgeAppearance(); });
         appearanceWatch_.start();
     }
 
@@ -76,9 +81,9 @@ public:
         tray_.setContextMenu(item.menu());
         if (!tray_.isVisible()) tray_.show();
         adoptSlot();
+        // The length wanted can change with the figures; the slot's height is known from the
+        // X server's events, not asked for here.
         if (slot_) requestSlotSize();
-        // Where a popover under the item goes.
-        if (const auto docked = geometry()) item_.setScreenFrame(docked);
     }
 
     // Looks at the panel again: its colours, what it draws around the icon, the desktop's scheme.
@@ -87,7 +92,8 @@ public:
         item_.setAppearance(currentPanelAppearance(static_cast<std::uint32_t>(slot_->internalWinId())));
     }
 
-    // Where the tray shows the icon; none until it is docked.
+    // Where the tray shows the icon; none until it is docked. Asked of the X server each time
+    // (the icon sits in the tray's windows), so only when a popover is placed or a press came.
     std::optional<QRect> geometry() const {
         const QRect geometry = tray_.geometry();
         return geometry.isValid() && !geometry.isEmpty() ? std::optional(geometry) : std::nullopt;
@@ -96,11 +102,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != slot_) return QObject::eventFilter(watched, event);
-        if (event->type() == QEvent::Show) {
-            judgeAppearance();
-            // The tray settles the slot's size after the window shows.
-            for (const auto delay : {100ms, 500ms}) QTimer::singleShot(delay, this, [this] { followSlot(); });
-        }
+        // The tray settles the slot's size after the window shows: the X server tells of it.
+        if (event->type() == QEvent::Show) judgeAppearance();
         if (event->type() == QEvent::Resize && slot_->height() > 0) {
             // Drawn for the new size before the window paints, which would otherwise show the
             // old picture squeezed for a moment.
@@ -146,7 +149,7 @@ private:
         X11SystemTray* x11 = X11SystemTray::instance();
         if (!x11) return;
         const auto window = static_cast<std::uint32_t>(slot_->internalWinId());
-        const QSize slot = x11->windowSize(window).value_or(slot_->size());
+        const QSize slot = x11->iconSize(window).value_or(slot_->size());
         const QSize wanted(std::max(1, static_cast<int>(std::ceil(item_.wantedLength()))), std::max(1, slot.height()));
         if (wanted == requested_ && window == requestedWindow_) return;
         requested_ = wanted;
@@ -158,7 +161,7 @@ private:
     void followSlot() {
         if (!slot_) return;
         X11SystemTray* x11 = X11SystemTray::instance();
-        const auto size = x11 ? x11->windowSize(static_cast<std::uint32_t>(slot_->internalWinId())) : std::nullopt;
+        const auto size = x11 ? x11->iconSize(static_cast<std::uint32_t>(slot_->internalWinId())) : std::nullopt;
         const QSize slot = size.value_or(slot_->size());
         if (slot.isEmpty()) return;
         const bool refused = slot.width() < std::ceil(item_.wantedLength()) && slot.width() <= slot.height() + 2;
@@ -259,6 +262,14 @@ public:
         } else if (!awaitingWatcher_) {
             choosePath();
         }
+    }
+
+    std::optional<StatusItemPlacement> placement(const StatusItem& item) const override {
+        // Where the docked icon is now, for a popover under it.
+        if (xembedIcon_) {
+            if (const auto docked = xembedIcon_->geometry()) item_.setScreenFrame(docked);
+        }
+        return StatusItemPresenter::placement(item);
     }
 
 protected:

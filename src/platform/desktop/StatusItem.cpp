@@ -15,7 +15,10 @@ StatusItem::StatusItem(double length, double thickness, bool hasButton)
     layoutButton();
 }
 
-StatusItem::~StatusItem() = default;
+StatusItem::~StatusItem() {
+    // A popover that hung from the item may outlive it.
+    for (StatusItemPressObserver* observer : std::vector(pressObservers_)) observer->statusItemWillGoAway();
+}
 
 void StatusItem::setLength(double length) {
     if (length == length_) return;

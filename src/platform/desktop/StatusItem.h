@@ -37,6 +37,8 @@ public:
     virtual ~StatusItemPressObserver() = default;
     // Returns whether it took the press, which then goes no further.
     virtual bool statusItemPressed() = 0;
+    // The item is going away: the observer forgets it.
+    virtual void statusItemWillGoAway() = 0;
 };
 
 // One item in the system status bar: a button of the bar's thickness and of the item's length.

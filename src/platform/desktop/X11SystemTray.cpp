@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -91,6 +92,20 @@ void X11SystemTray::handleEvents() {
         handleEvent(event);
         std::free(event);
     }
+    // Many events of one change (a resize exposes, moves and configures) are told once.
+    if (surroundingsChanged_) {
+        surroundingsChanged_ = false;
+        emit iconSurroundingsChanged();
+    }
+}
+
+bool X11SystemTray::holdsIcon(std::uint32_t window) const {
+    return icon_ && (window == icon_ || std::find(holders_.begin(), holders_.end(), window) != holders_.end());
+}
+
+void X11SystemTray::iconMayHaveMoved() {
+    placeKnown_ = false;
+    surroundingsChanged_ = true;
 }
 
 void X11SystemTray::followManager() {
@@ -151,6 +166,30 @@ void X11SystemTray::handleEvent(const void* message) {
         case XCB_DESTROY_NOTIFY: {
             const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
             if (manager_ && destroyed->window == manager_) followNewManager();
+            if (holdsIcon(destroyed->window)) iconMayHaveMoved();
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* configured = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if (configured->window == icon_ && icon_) iconSize_ = QSize(configured->width, configured->height);
+            if (holdsIcon(configured->window)) iconMayHaveMoved();
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            const auto* reparented = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+            if (holdsIcon(reparented->window)) iconMayHaveMoved();
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (holdsIcon(mapped->window)) iconMayHaveMoved();
+            break;
+        }
+        case XCB_EXPOSE: {
+            // The last of a series of exposes; the panel's pixels are judged afresh, its place
+            // stays known.
+            const auto* exposed = reinterpret_cast<const xcb_expose_event_t*>(event);
+            if (around_ && exposed->window == around_ && exposed->count == 0) surroundingsChanged_ = true;
             break;
         }
         case XCB_PROPERTY_NOTIFY: {
@@ -200,52 +239,86 @@ void X11SystemTray::requestSize(std::uint32_t window, QSize size) {
     xcb_flush(c);
 }
 
-std::optional<QSize> X11SystemTray::windowSize(std::uint32_t window) const {
-    xcb_connection_t* c = xcb(connection_);
-    const XReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr),
-                                                    &std::free);
-    if (!geometry) return std::nullopt;
-    return QSize(geometry->width, geometry->height);
+std::optional<QSize> X11SystemTray::iconSize(std::uint32_t icon) {
+    followIcon(icon);
+    return iconSize_;
 }
 
-std::optional<double> X11SystemTray::lightnessAround(std::uint32_t icon) const {
+void X11SystemTray::followIcon(std::uint32_t icon) {
+    if (icon == icon_) return;
+    icon_ = icon;
+    iconSize_.reset();
+    holders_.clear();
+    around_ = 0;
+    placeKnown_ = false;
+    xcb_connection_t* c = xcb(connection_);
+    // Heard before the size is read, so that no later change is missed.
+    listenTo(c, icon, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    const XReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, icon), nullptr),
+                                                    &std::free);
+    if (geometry) iconSize_ = QSize(geometry->width, geometry->height);
+    handleQueuedEventsLater();
+}
+
+bool X11SystemTray::learnIconPlace() {
+    placeKnown_ = false;
+    if (!icon_ || !iconSize_) return false;
     xcb_connection_t* c = xcb(connection_);
     auto geometryOf = [c](xcb_window_t window) {
         return XReply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr),
                                                 &std::free);
     };
-    const auto iconGeometry = geometryOf(icon);
-    if (!iconGeometry) return std::nullopt;
     // The icon's place inside the first window around it that is larger than the icon: the tray
-    // or the panel, which draws what lies beside the icon.
-    QRect place(0, 0, iconGeometry->width, iconGeometry->height);
-    xcb_window_t window = icon;
-    QSize around;
+    // or the panel, which draws what lies beside the icon. Each window on the way is heard, so
+    // that a move or resize of any of them is known.
+    QRect place(QPoint(), *iconSize_);
+    xcb_window_t window = icon_;
+    std::vector<std::uint32_t> holders;
     for (;;) {
         const XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr),
                                                   &std::free);
-        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root) return std::nullopt;
+        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root) return false;
         const auto geometry = geometryOf(window);
-        if (!geometry) return std::nullopt;
+        if (!geometry) return false;
         place.translate(geometry->x + geometry->border_width, geometry->y + geometry->border_width);
         window = tree->parent;
+        holders.push_back(window);
         const auto parent = geometryOf(window);
-        if (!parent) return std::nullopt;
+        if (!parent) return false;
         if (parent->width > place.width() + 1 || parent->height > place.height() + 1) {
-            around = QSize(parent->width, parent->height);
-            break;
+            // Where the panel draws beside the icon: an expose there may show other pixels.
+            for (const std::uint32_t holder : holders) {
+                listenTo(c, holder,
+                         XCB_EVENT_MASK_STRUCTURE_NOTIFY | (holder == window ? XCB_EVENT_MASK_EXPOSURE : 0));
+            }
+            xcb_flush(c);
+            holders_ = std::move(holders);
+            around_ = window;
+            aroundSize_ = QSize(parent->width, parent->height);
+            place_ = place;
+            placeKnown_ = true;
+            handleQueuedEventsLater();
+            return true;
         }
     }
+}
+
+std::optional<double> X11SystemTray::lightnessAround(std::uint32_t icon) {
+    followIcon(icon);
+    if (!placeKnown_ && !learnIconPlace()) return std::nullopt;
+    xcb_connection_t* c = xcb(connection_);
     // A band a few pixels wide on either side of the icon, and the rows above and below it.
     constexpr int margin = 6;
-    const QRect band = place.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(), around));
+    const QRect band = place_.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(), aroundSize_));
     const XReply<xcb_get_image_reply_t> reply(
         xcb_get_image_reply(c,
-                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(band.x()),
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, around_, static_cast<std::int16_t>(band.x()),
                                           static_cast<std::int16_t>(band.y()), static_cast<std::uint16_t>(band.width()),
                                           static_cast<std::uint16_t>(band.height()), ~0U),
                             nullptr),
         &std::free);
+    handleQueuedEventsLater();
+    if (!reply) placeKnown_ = false;
     // Only the common 24- and 32-bit windows, whose pixels come as 32-bit words.
     if (!reply || (reply->depth != 24 && reply->depth != 32) ||
         xcb_get_image_data_length(reply.get()) < band.width() * band.height() * 4) {
@@ -253,7 +326,7 @@ std::optional<double> X11SystemTray::lightnessAround(std::uint32_t icon) const {
     }
     const QImage pixels(xcb_get_image_data(reply.get()), band.width(), band.height(), band.width() * 4,
                         QImage::Format_RGB32);
-    const QRect iconInBand = place.translated(-band.topLeft());
+    const QRect iconInBand = place_.translated(-band.topLeft());
     std::vector<QRgb> beside;
     for (int y = 0; y < pixels.height(); ++y) {
         for (int x = 0; x < pixels.width(); ++x) {
@@ -264,6 +337,12 @@ std::optional<double> X11SystemTray::lightnessAround(std::uint32_t icon) const {
     const QImage row(reinterpret_cast<const uchar*>(beside.data()), static_cast<int>(beside.size()), 1,
                      QImage::Format_RGB32);
     return panelPixelsLightness(row);
+}
+
+void X11SystemTray::handleQueuedEventsLater() {
+    // Events that came in with a reply wait in the connection's queue, where the socket's
+    // notifier does not see them.
+    QMetaObject::invokeMethod(this, [this] { handleEvents(); }, Qt::QueuedConnection);
 }
 
 }  // namespace velvane::platform
