@@ -2,6 +2,7 @@
 //
 //   velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery]
 //                  [--machine hybrid|plain|many|FIXTURE] [--seconds N] [--removable-volumes]
+//                  [--popover [--scrolled]]
 //
 // It samples the machine with the dashboard shown for a few seconds (full ticks; 4 unless
 // told), lets the appearance and the gauges' sweeps settle, and draws the dashboard at 2x on
@@ -12,13 +13,19 @@
 // named as under tests/fixtures (laptop has a battery) or given as a folder laid out as / is.
 // The preferences are in-memory ones with smart auto-expand off, so the given section (default
 // cpu) opens; the user's settings are neither read nor written. With --removable-volumes the
-// storage list shows two removable volumes of its own in place of this machine's.
+// storage list shows two removable volumes of its own in place of this machine's. With --popover it draws the
+// popover's window as it shows under an item at the top of the primary screen (no taller than
+// that screen allows), scrolled to the bottom with --scrolled; a screen of another size is one
+// of the offscreen platform's (QT_QPA_PLATFORM=offscreen:configfile=FILE).
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
+#include <QScreen>
+#include <QScrollBar>
 
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +42,8 @@
 #include "platform/desktop/PowerProfiles.h"
 #include "platform/linux/LinuxMachine.h"
 #include "platform/UserDefaults.h"
+#include "platform/desktop/InMemoryStatusBar.h"
+#include "platform/desktop/QtPopover.h"
 #include "preferences/PreferencesStore.h"
 #include "telemetry/PerformanceSampler.h"
 #include "ui/HostingView.h"
@@ -50,7 +59,7 @@ constexpr double pixelRatio = 2.0;
 int usage() {
     platform::consoleLine(
         "usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery] [--machine hybrid|plain|many|FIXTURE] "
-        "[--seconds N] [--removable-volumes]");
+        "[--seconds N] [--removable-volumes] [--popover [--scrolled]]");
     return 2;
 }
 
@@ -187,10 +196,14 @@ int main(int argc, char** argv) {
     bool removableVolumes = false;
     std::string section = "cpu";
     double sampleSeconds = 4.0;
+    bool inPopover = false;
+    bool scrolled = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--dark") dark = true;
         else if (argument == "--removable-volumes") removableVolumes = true;
+        else if (argument == "--popover") inPopover = true;
+        else if (argument == "--scrolled") scrolled = true;
         else if (argument == "--section" && i + 1 < argc) section = argv[++i];
         else if (argument == "--machine" && i + 1 < argc) {
             const std::string name = argv[++i];
@@ -206,7 +219,7 @@ int main(int argc, char** argv) {
         } else if (!argument.empty() && argument[0] != '-' && file.isEmpty()) file = QString::fromLocal8Bit(argv[i]);
         else return usage();
     }
-    if (file.isEmpty() || !dashboard::MenuRootView::section(section)) return usage();
+    if (file.isEmpty() || !dashboard::MenuRootView::section(section) || (scrolled && !inPopover)) return usage();
 
     // The dashboard's preferences and notifications stay in memory: drawing it touches nothing of the user's.
     platform::useSystemServices(platform::machineWithServicesInMemory(
@@ -229,9 +242,28 @@ int main(int argc, char** argv) {
                                 static_cast<const platform::MountedVolumes*>(&sampleRemovableVolumes()));
     }
     root = root.environment(dashboard::preferencesKey, &prefs).colorScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
-    ui::HostingView host(root);
+    auto hosted = std::make_unique<ui::HostingView>(root);
+    ui::HostingView& host = *hosted;
     ui::makeLive(host);
-    host.show();
+    platform::InMemoryStatusBar statusBar;
+    const auto item = statusBar.statusItemWithLength(54);
+    const auto popover = platform::QtPopoverFactory().makePopover();
+    if (inPopover) {
+        // The window draws its background in the desktop's appearance: a dark desktop's palette.
+        if (dark) {
+            QPalette palette = QApplication::palette();
+            palette.setColor(QPalette::Window, QColor(30, 30, 30));
+            palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            QApplication::setPalette(palette);
+        }
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        statusBar.records().back()->placement =
+            platform::StatusItemPlacement{QRectF(screen.right() - 300, screen.top(), 54, 0), platform::PanelEdge::top};
+        popover->setContentView(std::move(hosted));
+        popover->showRelativeTo(item->button()->bounds(), *item->button());
+    } else {
+        host.show();
+    }
     runEventLoopFor(0.5);
     // The first showing opens CPU; showing the dashboard again opens the stored section.
     sampler->isUIVisible.set(false);
@@ -240,12 +272,18 @@ int main(int argc, char** argv) {
     runEventLoopFor(sampleSeconds);
 
     const ui::RenderTree& tree = host.renderTree();
-    QImage image(int(tree.size().width() * pixelRatio), int(tree.size().height() * pixelRatio),
-                 QImage::Format_ARGB32_Premultiplied);
+    const QSizeF drawn = inPopover ? QSizeF(host.window()->size()) : tree.size();
+    QImage image(int(drawn.width() * pixelRatio), int(drawn.height() * pixelRatio), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(pixelRatio);
     // The popover's own background, as the dashboard is seen on screen.
     image.fill(dark ? QColor(40, 40, 42) : QColor(236, 236, 236));
-    {
+    if (inPopover) {
+        if (QScrollBar* bar = host.window()->findChild<QScrollBar*>(); bar && scrolled) bar->setValue(bar->maximum());
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        host.window()->render(&painter);
+        popover->performClose();
+    } else {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         ui::Renderer().paint(painter, tree);
@@ -257,7 +295,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::consoleLine(QString::asprintf("%s: %.0f x %.0f points, %d x %d pixels", file.toLocal8Bit().constData(),
-                                            tree.size().width(), tree.size().height(), image.width(), image.height())
+                                            drawn.width(), drawn.height(), image.width(), image.height())
                               .toStdString());
     return 0;
 }

@@ -40,7 +40,7 @@ public:
     // Texts wider than their columns make the item longer (see widenForFigures).
     static constexpr double figuresLength = 54;
     // A popover's distance from either side of the screen's visible frame.
-    static constexpr double popoverScreenMargin = 8;
+    static constexpr double popoverScreenMargin = platform::popoverScreenMargin;
     // After a mode change: when the closed popover shows again, and when its window is made key.
     static constexpr double reopenDelay = 0.6;
     static constexpr double reopenKeyDelay = 0.12;

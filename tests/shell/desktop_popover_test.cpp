@@ -1,11 +1,18 @@
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/QtPopover.h"
+#include "ui/HostingView.h"
+#include "ui/UI.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <string>
@@ -76,6 +83,14 @@ TEST(StatusItemPlacementTest, APopoverHangsCentredFromTheEdgeFacingTheScreensIns
               QRectF(767, 24, 520, 400));
     EXPECT_EQ(popoverFrame(QRectF(1000, 776, 54, 24), PanelEdge::bottom, QSizeF(520, 400)),
               QRectF(767, 376, 520, 400));
+}
+
+TEST(StatusItemPlacementTest, APopoverWindowIsNoTallerThanTheVisibleFrameLessItsMargins) {
+    const QRectF visible(0, 24, 1440, 1056);
+    EXPECT_EQ(popoverWindowSize(QSizeF(520, 600), visible), QSizeF(520, 600)) << "a short content";
+    EXPECT_EQ(popoverWindowSize(QSizeF(520, 1040), visible), QSizeF(520, 1040)) << "exactly as tall as allowed";
+    EXPECT_EQ(popoverWindowSize(QSizeF(520, 1111), visible), QSizeF(520, 1040)) << "a taller one, width kept";
+    EXPECT_EQ(popoverWindowSize(QSizeF(520, 1111), QRectF()), QSizeF(520, 1111)) << "on no screen";
 }
 
 // A popover's delegate that records what it is told, and whether the popover was shown then.
@@ -215,6 +230,35 @@ TEST_F(PopoverStandInTest, AnItemNeverSeenOpensAtTheTopRightOfTheVisibleFrame) {
     EXPECT_EQ(popover->window()->frame(), QRectF(1440 - 27 - 150, 24, 300, 200));
 }
 
+TEST_F(PopoverStandInTest, AContentTallerThanTheScreenGetsAWindowOfTheVisibleHeightLessTheMargins) {
+    struct Case {
+        const char* what;
+        StatusItemPlacement placement;
+        QSizeF content;
+        QRectF frame;
+    };
+    // The visible frame is 876 high from y 24; a panel at the bottom leaves it from y 0.
+    const Case cases[] = {
+        {"under a top panel, short", {QRectF(800, 0, 54, 22), PanelEdge::top}, QSizeF(520, 400),
+         QRectF(567, 22, 520, 400)},
+        {"under a top panel, tall", {QRectF(800, 0, 54, 22), PanelEdge::top}, QSizeF(520, 1111),
+         QRectF(567, 22, 520, 860)},
+        {"over a bottom panel, tall", {QRectF(800, 876, 54, 24), PanelEdge::bottom}, QSizeF(520, 1111),
+         QRectF(567, 16, 520, 860)},
+    };
+    for (const Case& c : cases) {
+        popovers.visibleFrame = c.placement.edge == PanelEdge::top ? QRectF(0, 24, 1440, 876) : QRectF(0, 0, 1440, 876);
+        statusBar.records().back()->placement = c.placement;
+        auto content = std::make_unique<QWidget>();
+        content->resize(c.content.toSize());
+        popover->setContentView(std::move(content));
+        show();
+        EXPECT_EQ(popover->window()->frame(), c.frame) << c.what;
+        EXPECT_EQ(popover->contentSize(), c.content) << c.what << ": the content keeps its own size";
+        popover->performClose();
+    }
+}
+
 TEST(QtPopoverTest, TheWindowIsPlacedExactlyAndKeepsTheEdgeItHangsFrom) {
     const QRectF screen(QGuiApplication::primaryScreen()->geometry());
     struct Case {
@@ -251,6 +295,77 @@ TEST(QtPopoverTest, TheWindowIsPlacedExactlyAndKeepsTheEdgeItHangsFrom) {
         EXPECT_EQ(popover->window(), nullptr) << c.what;
         EXPECT_FALSE(view->window()->isVisible()) << c.what;
     }
+}
+
+// Sends `event` to the window as the desktop does, for the window to hand to the widget under it.
+void deliver(QWidget* window, QEvent& event) { QCoreApplication::sendEvent(window->windowHandle(), &event); }
+
+void clickAt(QWidget* window, QPointF at) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, window->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(),
+                          Qt::NoModifier);
+        deliver(window, event);
+    }
+}
+
+void wheelDownAt(QWidget* window, QPointF at) {
+    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    deliver(window, event);
+}
+
+TEST(QtPopoverTest, AContentTallerThanTheScreenScrollsInsideAWindowThatFits) {
+    const QRectF visible(QGuiApplication::primaryScreen()->availableGeometry());
+    const double contentHeight = visible.height() + 400;
+    InMemoryStatusBar statusBar;
+    auto item = statusBar.statusItemWithLength(54);
+    statusBar.records().back()->placement = StatusItemPlacement{QRectF(visible.left() + 400, visible.top() - 24, 54, 24), PanelEdge::top};
+    QtPopoverFactory factory;
+    auto popover = factory.makePopover();
+    int bottomTaps = 0, topTaps = 0;
+    using namespace ui;
+    auto host = std::make_unique<HostingView>(VStack(VStackOptions{.spacing = 0},
+        {Text("Top").frame(300, 40).onTapGesture([&] { ++topTaps; }),
+         Text("Middle").frame(300, contentHeight - 80),
+         Text("Quit").frame(300, 40).onTapGesture([&] { ++bottomTaps; })}));
+    QWidget* content = host.get();
+    popover->setContentView(std::move(host));
+    ASSERT_EQ(content->size(), QSize(300, int(contentHeight)));
+    popover->showRelativeTo(item->button()->bounds(), *item->button());
+    QWidget* window = content->window();
+    QScrollBar* bar = window->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+
+    const double tallest = visible.height() - 16;
+    EXPECT_EQ(popover->window()->frame(), QRectF(visible.left() + 427 - 150, visible.top(), 300, tallest));
+    EXPECT_TRUE(bar->isVisibleTo(window)) << "the bar shows when the content is taller";
+    EXPECT_EQ(bar->x() + bar->width(), window->width()) << "along the trailing edge";
+
+    clickAt(window, QPointF(150, 20));
+    EXPECT_EQ(topTaps, 1) << "at the top, the top row";
+    for (int turn = 0; turn < 100 && content->y() + content->height() > window->height(); ++turn)
+        wheelDownAt(window, QPointF(150, 300));
+    EXPECT_EQ(content->y(), int(tallest - contentHeight)) << "the wheel scrolls to the content's bottom and no further";
+    wheelDownAt(window, QPointF(150, 300));
+    EXPECT_EQ(content->y(), int(tallest - contentHeight)) << "past the bottom nothing moves";
+    EXPECT_EQ(popover->window()->frame().size(), QSizeF(300, tallest)) << "the window keeps its frame";
+
+    clickAt(window, QPointF(150, tallest - 20));
+    EXPECT_EQ(bottomTaps, 1) << "the click lands on the bottom row of the scrolled content";
+    EXPECT_EQ(topTaps, 1);
+
+    // Shown again, it starts at the top.
+    popover->performClose();
+    popover->showRelativeTo(item->button()->bounds(), *item->button());
+    EXPECT_EQ(content->y(), 0);
+
+    // A content that shrinks to fit needs no bar, and a short one leaves the window its size.
+    content->resize(300, 200);
+    EXPECT_EQ(popover->window()->frame().size(), QSizeF(300, 200));
+    EXPECT_EQ(content->pos(), QPoint(0, 0));
+    EXPECT_FALSE(bar->isVisibleTo(window));
+    popover->performClose();
 }
 
 TEST(QtPopoverTest, TheWindowDrawsTheBackgroundOfTheDesktopsAppearanceUnderItsContent) {

@@ -57,6 +57,10 @@ protected:
     void showWindow(const QRectF& frame) override;
     void hideWindow() override { window_.takeAway(); }
     QRectF primaryVisibleFrame() const override { return visibleFrame_; }
+    QRectF visibleFrameAt(QPointF point) const override {
+        (void)point;
+        return visibleFrame_;
+    }
 
 private:
     const QRectF& visibleFrame_;

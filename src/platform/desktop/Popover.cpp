@@ -45,7 +45,9 @@ void Popover::showRelativeTo(const QRectF& rect, StatusBarButton& button) {
     const QRectF anchor(where.frame.left() + rect.left() * sx, where.frame.top() + rect.top() * sy,
                         rect.width() * sx, rect.height() * sy);
     edge_ = where.edge;
-    const QRectF frame = popoverFrame(anchor, where.edge, contentSize());
+    // A content taller than the screen gets a window that fits, and scrolls inside it.
+    const QRectF frame =
+        popoverFrame(anchor, where.edge, popoverWindowSize(contentSize(), visibleFrameAt(anchor.center())));
 
     if (!shown_) {
         if (delegate_) delegate_->popoverWillShow(*this);

@@ -53,7 +53,8 @@ public:
 };
 
 // Content shown in a window of its own that hangs from a status item. It takes the size of its
-// content. A popover shown from a status item must go before the item does.
+// content, up to the height of its screen's visible frame less the margins; a taller content
+// scrolls inside it. A popover shown from a status item must go before the item does.
 class Popover : public std::enable_shared_from_this<Popover>, private StatusItemPressObserver {
 public:
     explicit Popover(DispatchQueue& mainQueue) : mainQueue_(mainQueue) {}
@@ -99,6 +100,9 @@ protected:
     virtual void hideWindow() = 0;
     // The visible frame (the area less the panels) of the primary screen.
     virtual QRectF primaryVisibleFrame() const = 0;
+    // The visible frame of the screen that holds `point` (an item's place), or of the primary
+    // screen when none does.
+    virtual QRectF visibleFrameAt(QPointF point) const = 0;
     virtual void behaviorChanged() {}
     virtual void contentChanged() {}
 

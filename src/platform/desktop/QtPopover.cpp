@@ -9,9 +9,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -51,14 +53,33 @@ constexpr Qt::WindowFlags popoverWindowFlags =
 constexpr int grabAttempts = 25;
 constexpr int grabRetryMilliseconds = 20;
 
+// The scroll bar of a content taller than the window: thin, over the content's trailing edge
+// (the window keeps its width), a rounded grey handle with no arrows.
+constexpr int scrollBarWidth = 6;
+constexpr int scrollStep = 20;   // points per line of a wheel's turn
+const char* const scrollBarStyle =
+    "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px 0; }"
+    "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 150); border-radius: 3px; min-height: 32px; }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }";
+
+QRectF visibleFrameOf(const QScreen* screen) { return screen ? QRectF(screen->availableGeometry()) : QRectF(); }
+
 }  // namespace
 
 // The window's own background in each appearance, under content drawn without one.
 const QColor lightBackground(236, 236, 236);
 const QColor darkBackground(40, 40, 42);
 
-QtPopoverWindow::QtPopoverWindow(QtPopover& popover) : QWidget(nullptr, popoverWindowFlags), popover_(popover) {
+QtPopoverWindow::QtPopoverWindow(QtPopover& popover)
+    : QWidget(nullptr, popoverWindowFlags), popover_(popover), scrollBar_(new QScrollBar(Qt::Vertical, this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    scrollBar_->setStyleSheet(QString::fromLatin1(scrollBarStyle));
+    scrollBar_->setSingleStep(scrollStep);
+    scrollBar_->hide();
+    connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int offset) {
+        if (content_) content_->move(0, -offset);
+    });
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(QStringLiteral("Velvane"));
     // A scheme the desktop publishes is drawn at once: the background here, and the content as
@@ -86,7 +107,7 @@ void QtPopoverWindow::setFrame(const QRectF& frame, bool display) {
 std::optional<QRectF> QtPopoverWindow::screenVisibleFrame() const {
     const QScreen* on = screen();
     if (!on) return std::nullopt;
-    return QRectF(on->availableGeometry());
+    return visibleFrameOf(on);
 }
 
 void QtPopoverWindow::makeKeyWindow() {
@@ -101,9 +122,31 @@ void QtPopoverWindow::hold(QWidget* content) {
     content_->setParent(this);
     content_->move(0, 0);
     content_->installEventFilter(this);
-    resize(content_->size());
+    scrollBar_->setValue(0);
+    resize(popoverWindowSize(content_->size(), visibleFrameOf(screen())).toSize());
     content_->show();
+    fitScrolling();
 }
+
+int QtPopoverWindow::scrollOffset() const { return scrollBar_->value(); }
+
+void QtPopoverWindow::scrollToTop() { scrollBar_->setValue(0); }
+
+void QtPopoverWindow::fitScrolling() {
+    const int overflow = content_ ? std::max(0, content_->height() - height()) : 0;
+    scrollBar_->setRange(0, overflow);   // keeps the offset inside, moving the content with it
+    scrollBar_->setPageStep(height());
+    scrollBar_->setGeometry(width() - scrollBarWidth, 0, scrollBarWidth, height());
+    scrollBar_->setVisible(overflow > 0);
+    scrollBar_->raise();
+    if (content_) content_->move(0, -scrollBar_->value());
+}
+
+void QtPopoverWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitScrolling();
+}
+
 
 void QtPopoverWindow::setGrabbing(bool grabbing) {
     grabbing_ = grabbing;
@@ -133,13 +176,20 @@ void QtPopoverWindow::takeGrabs() {
 }
 
 bool QtPopoverWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::Wheel && scrollBar_->maximum() > 0) {
+        // The wheel anywhere over a content that overflows scrolls it, as over its bar.
+        QCoreApplication::sendEvent(scrollBar_, event);
+        return true;
+    }
     if (watched == content_ && event->type() == QEvent::Resize) {
-        // Taller or shorter content keeps the edge the popover hangs from where it is.
+        // Taller or shorter content keeps the edge the popover hangs from where it is, and the
+        // window no taller than the screen allows.
         QRect frame = geometry();
         const int bottom = frame.bottom();
-        frame.setSize(content_->size());
+        frame.setSize(popoverWindowSize(content_->size(), visibleFrameOf(screen())).toSize());
         if (popover_.hangingEdge() == PanelEdge::bottom) frame.moveBottom(bottom);
         setGeometry(frame);
+        fitScrolling();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -173,7 +223,10 @@ QtPopover::~QtPopover() {
 
 void QtPopover::showWindow(const QRectF& frame) {
     window_->setGeometry(wholePixels(frame));
-    if (!window_->isVisible()) window_->show();
+    if (!window_->isVisible()) {
+        window_->scrollToTop();
+        window_->show();
+    }
     window_->raise();
     window_->setGrabbing(behavior() == PopoverBehavior::transient);
 }
@@ -183,9 +236,11 @@ void QtPopover::hideWindow() {
     window_->hide();
 }
 
-QRectF QtPopover::primaryVisibleFrame() const {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? QRectF(screen->availableGeometry()) : QRectF();
+QRectF QtPopover::primaryVisibleFrame() const { return visibleFrameOf(QGuiApplication::primaryScreen()); }
+
+QRectF QtPopover::visibleFrameAt(QPointF point) const {
+    const QScreen* screen = QGuiApplication::screenAt(point.toPoint());
+    return screen ? visibleFrameOf(screen) : primaryVisibleFrame();
 }
 
 void QtPopover::behaviorChanged() {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QScrollBar;
+
 namespace velvane::platform {
 
 class QtPopover;
@@ -19,8 +21,12 @@ public:
     void makeKeyWindow() override;
     bool isKeyWindow() const override { return isActiveWindow(); }
 
-    // Holds `content` at its own size, following it as it changes.
+    // Holds `content` at its own size, following it as it changes; a content taller than the
+    // window scrolls vertically inside it (wheel, and a thin bar shown only then).
     void hold(QWidget* content);
+    // How far the content is scrolled up, in points; back to the top when shown again.
+    int scrollOffset() const;
+    void scrollToTop();
     // Takes the pointer and the keyboard while `grabbing`, so that a click anywhere, also on the
     // status item, reaches the popover first; gives them back otherwise.
     void setGrabbing(bool grabbing);
@@ -30,12 +36,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void takeGrabs();
+    // Fits the scroll range and the bar to the content's and the window's heights.
+    void fitScrolling();
 
     QtPopover& popover_;
     QWidget* content_ = nullptr;
+    QScrollBar* scrollBar_;
     bool grabbing_ = false;
 };
 
@@ -58,6 +68,7 @@ protected:
     void showWindow(const QRectF& frame) override;
     void hideWindow() override;
     QRectF primaryVisibleFrame() const override;
+    QRectF visibleFrameAt(QPointF point) const override;
     void behaviorChanged() override;
     void contentChanged() override;
 

@@ -1,5 +1,7 @@
 #include "platform/desktop/StatusItemPlacement.h"
 
+#include <algorithm>
+
 namespace velvane::platform {
 
 StatusItemPlacement placementFromGeometry(const QRectF& icon, const QRectF& screen) {
@@ -31,6 +33,12 @@ QRectF popoverFrame(const QRectF& anchor, PanelEdge edge, QSizeF contentSize) {
     const double x = anchor.center().x() - contentSize.width() / 2;
     const double y = edge == PanelEdge::top ? anchor.bottom() : anchor.top() - contentSize.height();
     return {QPointF(x, y), contentSize};
+}
+
+QSizeF popoverWindowSize(QSizeF contentSize, const QRectF& visibleFrame) {
+    if (visibleFrame.isEmpty()) return contentSize;
+    const double tallest = std::max(0.0, visibleFrame.height() - 2 * popoverScreenMargin);
+    return {contentSize.width(), std::min(contentSize.height(), tallest)};
 }
 
 }  // namespace velvane::platform

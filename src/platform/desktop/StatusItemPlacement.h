@@ -38,4 +38,12 @@ StatusItemPlacement fallbackPlacement(QSizeF itemSize, const QRectF& visibleFram
 // inside the screen is the owner's choice (it knows the margins it wants).
 QRectF popoverFrame(const QRectF& anchor, PanelEdge edge, QSizeF contentSize);
 
+// A popover's distance from the edges of its screen's visible frame.
+constexpr double popoverScreenMargin = 8;
+
+// The size of the window of a popover whose content is `contentSize`, on a screen whose visible
+// frame is `visibleFrame`: the content's, but no taller than that frame less a margin above and
+// below; a taller content scrolls inside the window. An empty frame (no screen) caps nothing.
+QSizeF popoverWindowSize(QSizeF contentSize, const QRectF& visibleFrame);
+
 }  // namespace velvane::platform
