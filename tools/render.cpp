@@ -1,19 +1,21 @@
 // Draws the dashboard of this machine into a PNG, to look at without a tray:
 //
 //   velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery]
-//                  [--machine hybrid|plain|many] [--seconds N]
+//                  [--machine hybrid|plain|many|FIXTURE] [--seconds N]
 //
 // It samples the machine with the dashboard shown for a few seconds (full ticks; 4 unless
 // told), lets the appearance and the gauges' sweeps settle, and draws the dashboard at 2x on
 // the background of a popover. With --machine it draws an in-memory machine instead of this
 // one, to look at layouts this machine does not have: a hybrid processor (4 efficiency and
 // 6 performance cores), a plain one (8 cores of one kind) or one with 64 logical CPUs, each
-// core busy with a load of its own that drifts slowly. The preferences are in-memory ones with
-// smart auto-expand off, so the given section (default cpu) opens; the user's settings are
-// neither read nor written.
+// core busy with a load of its own that drifts slowly; or a machine read from a fixture tree,
+// named as under tests/fixtures (laptop has a battery) or given as a folder laid out as / is.
+// The preferences are in-memory ones with smart auto-expand off, so the given section (default
+// cpu) opens; the user's settings are neither read nor written.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -29,6 +31,7 @@
 #include "platform/Machine.h"
 #include "platform/Vocabulary.h"
 #include "platform/SystemServices.h"
+#include "platform/desktop/PowerProfiles.h"
 #include "platform/linux/LinuxMachine.h"
 #include "platform/UserDefaults.h"
 #include "preferences/PreferencesStore.h"
@@ -45,7 +48,7 @@ constexpr double pixelRatio = 2.0;
 
 int usage() {
     platform::consoleLine(
-        "usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery] [--machine hybrid|plain|many] "
+        "usage: velvane-render FILE.png [--dark] [--section cpu|memory|storage|battery] [--machine hybrid|plain|many|FIXTURE] "
         "[--seconds N]");
     return 2;
 }
@@ -134,6 +137,19 @@ std::unique_ptr<DrawnMachine> makeDrawnMachine(const std::string& name) {
     return nullptr;
 }
 
+// The machine read from a fixture tree, when one is given.
+std::unique_ptr<platform::LinuxMachine> fixtureMachine;
+
+const platform::Machine& theFixtureMachine() { return fixtureMachine->machine(); }
+
+// The folder of a fixture given by its name or its path; empty when there is none.
+std::string fixtureRoot(const std::string& given) {
+    for (const QString& candidate : {QString::fromLocal8Bit(given.c_str()),
+                                     QStringLiteral(VELVANE_FIXTURES_DIR "/") + QString::fromLocal8Bit(given.c_str())})
+        if (QFileInfo(candidate + QStringLiteral("/proc")).isDir()) return candidate.toStdString();
+    return {};
+}
+
 void runEventLoopFor(double seconds) {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -155,8 +171,13 @@ int main(int argc, char** argv) {
         if (argument == "--dark") dark = true;
         else if (argument == "--section" && i + 1 < argc) section = argv[++i];
         else if (argument == "--machine" && i + 1 < argc) {
-            drawnMachine = makeDrawnMachine(argv[++i]);
-            if (!drawnMachine) return usage();
+            const std::string name = argv[++i];
+            drawnMachine = makeDrawnMachine(name);
+            if (!drawnMachine) {
+                const std::string root = fixtureRoot(name);
+                if (root.empty()) return usage();
+                fixtureMachine = std::make_unique<platform::LinuxMachine>(root);
+            }
         } else if (argument == "--seconds" && i + 1 < argc) {
             sampleSeconds = std::atof(argv[++i]);
             if (!(sampleSeconds > 0 && sampleSeconds <= 120)) return usage();
@@ -166,7 +187,10 @@ int main(int argc, char** argv) {
     if (file.isEmpty() || !dashboard::MenuRootView::section(section)) return usage();
 
     // The dashboard's preferences and notifications stay in memory: drawing it touches nothing of the user's.
-    platform::useSystemServices(platform::machineWithServicesInMemory(drawnMachine ? theDrawnMachine : platform::linuxMachine));
+    platform::useSystemServices(platform::machineWithServicesInMemory(
+        drawnMachine     ? theDrawnMachine
+        : fixtureMachine ? theFixtureMachine
+                         : platform::withPowerProfiles<platform::linuxMachine>));
 
     platform::UserDefaults& defaults = platform::standardUserDefaults();
     PreferencesStore& prefs = PreferencesStore::shared();

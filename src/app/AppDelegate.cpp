@@ -12,6 +12,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     mainQueue_.async([&application = application_] { application.activateIgnoringOtherApps(true); });
 }
 
+void AppDelegate::applicationDidBecomeActive() {
+    if (didShowWelcome_) return;
+    didShowWelcome_ = true;
+    if (statusBarController_) statusBarController_->showWelcomeIfNeeded();
+}
+
 void AppDelegate::applicationWillTerminate() {
     if (statusBarController_) statusBarController_->sampler().stop();
 }

@@ -8,6 +8,7 @@
 #include "platform/desktop/XdgAutostartLoginItem.h"
 #include "platform/desktop/SessionLifetime.h"
 #include "platform/desktop/FreedesktopNotificationCenter.h"
+#include "platform/desktop/PowerProfiles.h"
 #include "platform/desktop/SettingsUserDefaults.h"
 #include "platform/linux/LinuxMachine.h"
 #include "resources/Artwork.h"
@@ -23,7 +24,7 @@
 namespace velvane {
 
 int VelvaneApp::main(int argc, char** argv) {
-    platform::useSystemServices({.machine = platform::linuxMachine,
+    platform::useSystemServices({.machine = platform::withPowerProfiles<platform::linuxMachine>,
                                  .standardUserDefaults = platform::standardSettingsUserDefaults,
                                  .notificationCenter = platform::sessionBusNotificationCenter});
     platform::preferX11Platform();

@@ -46,4 +46,19 @@ void StableVerbalText::update(const QString& computed) {
     }
 }
 
+ui::View followingStableText(ui::View view, const ui::State<StableVerbalText>& verbal, std::optional<Date> timestamp,
+                             std::function<QString()> current) {
+    return view
+        .onAppear([verbal, current] {
+            StableVerbalText next = verbal.get();
+            next.adopt(current());
+            verbal.set(next);
+        })
+        .onChange(timestamp, [verbal, current](const std::optional<Date>&, const std::optional<Date>&) {
+            StableVerbalText next = verbal.get();
+            next.update(current());
+            verbal.set(next);
+        });
+}
+
 }  // namespace velvane::dashboard

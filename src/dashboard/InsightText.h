@@ -6,7 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
+#include "model/Date.h"
 #include "ui/View.h"
+#include "ui/ViewState.h"
 
 namespace velvane::dashboard {
 
@@ -41,5 +46,11 @@ struct StableVerbalText {
 
     bool operator==(const StableVerbalText&) const = default;
 };
+
+// `view` with the handlers of the stable-text rule: on each appearance the text `current` gives
+// then shows at once; on each change of the snapshot's timestamp (to or from none as well) the
+// newly computed text takes one step towards the screen.
+ui::View followingStableText(ui::View view, const ui::State<StableVerbalText>& verbal, std::optional<Date> timestamp,
+                             std::function<QString()> current);
 
 }  // namespace velvane::dashboard

@@ -1,7 +1,11 @@
 #include "dashboard/SectionPanels.h"
 
+#include "dashboard/battery/BatteryDetailListView.h"
+#include "dashboard/battery/BatteryExpandedView.h"
 #include "dashboard/cpu/CPUDetailListView.h"
 #include "dashboard/cpu/CPUExpandedView.h"
+#include "dashboard/memory/MemoryDetailListView.h"
+#include "dashboard/memory/MemoryExpandedView.h"
 
 namespace velvane::dashboard {
 
@@ -15,13 +19,15 @@ ui::View cpuDetailListPanel(const std::shared_ptr<PerformanceSampler>& sampler) 
     return CPUDetailListView{.sampler = sampler};
 }
 
-ui::View memoryExpandedPanel(const std::optional<SystemSnapshot>&) { return ui::EmptyView(); }
-ui::View memoryDetailListPanel(double, double, double) { return ui::EmptyView(); }
+ui::View memoryExpandedPanel(const std::optional<SystemSnapshot>& snapshot) { return MemoryExpandedView{.snapshot = snapshot}; }
+ui::View memoryDetailListPanel(double cachedFilesGB, double swapReadMBps, double swapWriteMBps) {
+    return MemoryDetailListView{.cachedFilesGB = cachedFilesGB, .swapReadMBps = swapReadMBps, .swapWriteMBps = swapWriteMBps};
+}
 
 ui::View storageExpandedPanel(const SystemSnapshot&) { return ui::EmptyView(); }
 ui::View storageDetailListPanel() { return ui::EmptyView(); }
 
-ui::View batteryExpandedPanel(const SystemSnapshot&) { return ui::EmptyView(); }
-ui::View batteryDetailListPanel(const SystemSnapshot&) { return ui::EmptyView(); }
+ui::View batteryExpandedPanel(const SystemSnapshot& snapshot) { return BatteryExpandedView{.snapshot = snapshot}; }
+ui::View batteryDetailListPanel(const SystemSnapshot& snapshot) { return BatteryDetailListView{.snapshot = snapshot}; }
 
 }  // namespace velvane::dashboard

@@ -36,6 +36,9 @@ void StatusBarController::initialise() {
     configureStatusButton();
     applyMenuBarMode(prefs_.menuBarIconMode(), true);
     statusItem_->setMenu(nullptr);
+    environment_.mainQueue.async([weakSelf] {
+        if (auto self = weakSelf.lock()) self->showWelcomeIfNeeded();
+    });
 
     environment_.notificationCenter.requestAuthorization(
         platform::AuthorizationOptions{.alert = true, .sound = true},
@@ -193,6 +196,17 @@ void StatusBarController::reopenPopoverAfterModeChange(bool settingsWasClosed) {
 
 void StatusBarController::statusItemClicked() {
     if (!statusItem_->button()) return;
+    if (!prefs_.userDefaults().boolForKey(hasSeenWelcomeKey).value_or(false)) {
+        // A desktop that hands this press on although the welcome shows: the press closes it
+        // and the close, told on a later turn, ends it.
+        if (welcomeController_ && welcomeController_->popover().isShown()) {
+            welcomeController_->popover().performClose();
+        } else {
+            // The press tells where the item is: no need to wait for the tray.
+            showWelcome(0, std::nullopt);
+        }
+        return;
+    }
     platform::Popover& dashboard = mainPopover();
     if (isPinned_ && dashboard.isShown()) return;
     if (!dashboard.isShown()) {
@@ -204,6 +218,87 @@ void StatusBarController::statusItemClicked() {
         dashboard.performClose();
     }
 }
+
+void StatusBarController::showWelcomeIfNeeded() {
+    if (welcomeWaitsForPlacement_) return;
+    showWelcome(int(welcomePlacementPatience / welcomePlacementStep + 0.5), std::nullopt);
+}
+
+void StatusBarController::showWelcome(int stepsLeft, std::optional<platform::StatusItemPlacement> seen) {
+    if (welcomeController_) return;
+    if (prefs_.userDefaults().boolForKey(hasSeenWelcomeKey).value_or(false)) return;
+    platform::StatusBarButton* button = statusItem_->button();
+    if (!button) return;
+    // At launch the tray may not have docked the item yet, and moves it while it makes room: the
+    // welcome waits until the item has a place that holds for a step.
+    const std::optional<platform::StatusItemPlacement> now = statusItem_->placement();
+    if (stepsLeft > 0 && !(now && now == seen)) {
+        welcomeWaitsForPlacement_ = true;
+        environment_.mainQueue.asyncAfter(welcomePlacementStep, [weakSelf = weak_from_this(), stepsLeft, now] {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            self->welcomeWaitsForPlacement_ = false;
+            self->showWelcome(stepsLeft - 1, now);
+        });
+        return;
+    }
+    const std::weak_ptr<StatusBarController> weakSelf = weak_from_this();
+    welcomeController_ = std::make_unique<WelcomePopoverController>(
+        environment_.desktop.popovers, hostedServices(),
+        [weakSelf, button] {
+            if (auto self = weakSelf.lock()) self->handleWelcomeContinue(*button);
+        },
+        [weakSelf] {
+            if (auto self = weakSelf.lock()) self->handleWelcomeDismiss();
+        });
+    environment_.desktop.application.activateIgnoringOtherApps(true);
+    platform::Popover& welcome = welcomeController_->popover();
+    showUnderButton(welcome);
+    // Inside the screen at once: an item at the screen's edge must not hang the welcome off it.
+    clampPopoverToScreen(welcome);
+    makeKey(welcome);
+    followItemUnderWelcome(int(welcomePlacementPatience / welcomePlacementStep + 0.5), now);
+}
+
+void StatusBarController::followItemUnderWelcome(int stepsLeft, std::optional<platform::StatusItemPlacement> seen) {
+    if (stepsLeft <= 0) return;
+    environment_.mainQueue.asyncAfter(welcomePlacementStep, [weakSelf = weak_from_this(), stepsLeft, seen] {
+        auto self = weakSelf.lock();
+        if (!self || !self->welcomeController_ || !self->welcomeController_->popover().isShown()) return;
+        const std::optional<platform::StatusItemPlacement> now = self->statusItem_->placement();
+        if (now != seen) {
+            platform::Popover& welcome = self->welcomeController_->popover();
+            self->showUnderButton(welcome);
+            self->clampPopoverToScreen(welcome);
+        }
+        self->followItemUnderWelcome(stepsLeft - 1, now);
+    });
+}
+
+void StatusBarController::handleWelcomeContinue(platform::StatusBarButton& button) {
+    prefs_.userDefaults().setBool(hasSeenWelcomeKey, true);
+    if (welcomeController_) {
+        welcomeController_->popover().performClose();
+        // This runs inside the welcome's own button, whose view the controller owns: it is
+        // released on a later turn, once the press has been handled.
+        environment_.mainQueue.async([ended = std::shared_ptr<WelcomePopoverController>(std::move(welcomeController_))] {});
+    }
+    // Keeps the controller until the dashboard has opened.
+    environment_.mainQueue.asyncAfter(dashboardAfterWelcomeDelay, [self = shared_from_this(), &button] {
+        self->openMainPopoverAfterWelcome(button);
+    });
+}
+
+void StatusBarController::openMainPopoverAfterWelcome(platform::StatusBarButton& button) {
+    environment_.desktop.application.activateIgnoringOtherApps(true);
+    platform::Popover& dashboard = mainPopover();
+    dashboard.setBehavior(platform::PopoverBehavior::transient);
+    dashboard.showRelativeTo(button.bounds(), button);
+    makeKey(dashboard);
+    clampOnNextTurn(&StatusBarController::mainPopover);
+}
+
+void StatusBarController::handleWelcomeDismiss() { welcomeController_.reset(); }
 
 void StatusBarController::togglePin() {
     isPinned_ = !isPinned_;
@@ -318,6 +413,7 @@ ui::AnyMap StatusBarController::hostedServices() const {
     services.set(loginItemServiceKey, &environment_.loginItem);
     services.set(notificationCenterKey, &environment_.notificationCenter);
     services.set(dashboard::preferencesKey, &prefs_);
+    services.set(ui::imageCatalogKey, &environment_.desktop.images);
     if (environment_.isLowPowerModeEnabled) services.set(dashboard::lowPowerModeKey, environment_.isLowPowerModeEnabled);
     platform::Application& application = environment_.desktop.application;
     services.set(dashboard::terminateApplicationKey, std::function<void()>([&application] { application.terminate(); }));

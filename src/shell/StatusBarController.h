@@ -10,6 +10,7 @@
 #include "preferences/PreferencesStore.h"
 #include "shell/MenuBarStatsModel.h"
 #include "shell/PassthroughHostingView.h"
+#include "shell/WelcomePopoverController.h"
 #include "telemetry/PerformanceSampler.h"
 
 #include <functional>
@@ -25,7 +26,8 @@ namespace velvane {
 // following the "menuBarIconMode" preference as it changes. It also owns the three popovers that
 // hang from the status item (the dashboard, the settings and the information), each built on
 // first use, is their delegate, pins the dashboard, and tells the sampler while the dashboard is
-// shown. Main thread only; its closures, deferred blocks and subscriptions hold it weakly and do
+// shown. Until the user has pressed "Get Started" once, the status item greets them with the
+// welcome popover instead of the dashboard. Main thread only; its closures, deferred blocks and subscriptions hold it weakly and do
 // nothing once it is gone.
 class StatusBarController final : public std::enable_shared_from_this<StatusBarController>,
                                   public platform::PopoverDelegate {
@@ -42,6 +44,14 @@ public:
     // After a mode change: when the closed popover shows again, and when its window is made key.
     static constexpr double reopenDelay = 0.6;
     static constexpr double reopenKeyDelay = 0.12;
+    // The user-defaults key of the flag that the welcome is completed.
+    static constexpr const char* hasSeenWelcomeKey = "hasSeenWelcome";
+    // After "Get Started": when the dashboard opens.
+    static constexpr double dashboardAfterWelcomeDelay = 0.1;
+    // How long the welcome waits for the tray to place the item, looking every step until the
+    // place holds; a tray that never tells gets the welcome where a popover goes without a place.
+    static constexpr double welcomePlacementPatience = 2.0;
+    static constexpr double welcomePlacementStep = 0.1;
 
     // What the controller works with. Everything must outlive the controller.
     struct Environment {
@@ -79,8 +89,20 @@ public:
     // A newly preferred mode. While the settings popover or the dashboard is shown, that popover
     // closes, the mode is applied, and the popover shows again a moment later under the item.
     void handleMenuBarModeChange(MenuBarIconMode mode);
-    // The status button's action: opens the dashboard, or closes it unless it is pinned.
+    // The status button's action: the welcome until it is completed (a click while it shows
+    // closes it); then opens the dashboard, or closes it unless it is pinned.
     void statusItemClicked();
+
+    // Shows the welcome under the status item unless it is on screen or completed, once the tray
+    // has placed the item and the place holds (see welcomePlacementPatience).
+    void showWelcomeIfNeeded();
+    // "Get Started": stores the flag, closes the welcome and opens the dashboard a moment later.
+    void handleWelcomeContinue(platform::StatusBarButton& button);
+    void openMainPopoverAfterWelcome(platform::StatusBarButton& button);
+    // The welcome has closed, however it closed.
+    void handleWelcomeDismiss();
+    // The welcome on screen; none before it shows and once it has ended.
+    WelcomePopoverController* welcomeController() const { return welcomeController_.get(); }
 
     // The dashboard's callbacks: pins or unpins it; opens the settings or the information popover
     // in its place, or over it while it is pinned.
@@ -138,6 +160,12 @@ private:
     // Settings or information: in the dashboard's place, or over it while it is pinned.
     void openSecondaryPopover(PopoverField field);
     void showUnderButton(platform::Popover& popover);
+    // The welcome, waiting up to `stepsLeft` more steps for the item's place to hold; `seen`:
+    // the place at the step before.
+    void showWelcome(int stepsLeft, std::optional<platform::StatusItemPlacement> seen);
+    // A tray still making room moves the item after the welcome has shown: for a while the
+    // welcome moves with it.
+    void followItemUnderWelcome(int stepsLeft, std::optional<platform::StatusItemPlacement> seen);
     static void makeKey(platform::Popover& popover);
     // Clamps the popover read from `field` on the next turn of the main queue.
     void clampOnNextTurn(PopoverField field);
@@ -157,6 +185,8 @@ private:
     std::shared_ptr<platform::Popover> mainPopover_;
     std::shared_ptr<platform::Popover> settingsPopover_;
     std::shared_ptr<platform::Popover> infoPopover_;
+    std::unique_ptr<WelcomePopoverController> welcomeController_;
+    bool welcomeWaitsForPlacement_ = false;
 };
 
 }  // namespace velvane

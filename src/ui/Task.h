@@ -59,6 +59,7 @@ struct Task::State {
     bool finished = false;
     std::coroutine_handle<> sleeping;
     std::uint64_t sleepNumber = 0;  // a wake-up for an earlier sleep is ignored
+    int pendingWakes = 0;           // wake-ups of the current sleep still waiting on the queue
 };
 
 struct Task::promise_type {

@@ -274,6 +274,30 @@ TEST(MenuRootView, StorageWithoutVolumesShowsThePanelButNoDetailOrDivider) {
     EXPECT_EQ(d.dividers(), 2);
 }
 
+TEST(MenuRootView, TheMemoryAndBatterySectionsShowTheirPanelsWhenTheyHaveTheirData) {
+    Dashboard d(false);
+    d.open();
+    d.clickTile("RAM");
+    EXPECT_TRUE(d.live->shows(QStringLiteral("Memory status unavailable."))) << "the memory panel needs no snapshot";
+    EXPECT_FALSE(d.live->shows(QStringLiteral("Cached Files"))) << "its detail list does";
+    d.sampler->snapshot.set(calm());
+    d.turn();
+    EXPECT_TRUE(d.live->shows(QStringLiteral("Cached Files")));
+
+    d.clickTile("Impact");
+    EXPECT_FALSE(d.live->shows(QStringLiteral("Battery Level"))) << "a machine without a battery";
+    EXPECT_FALSE(d.live->shows(QStringLiteral("Battery Health")));
+    EXPECT_NE(d.panelShadow(), nullptr) << "the panel container shows empty";
+    SystemSnapshot laptop = calm();
+    laptop.hasBattery = true;
+    d.lowPowerMode = true;
+    d.sampler->snapshot.set(laptop);
+    d.turn();
+    EXPECT_TRUE(d.live->shows(QStringLiteral("Battery Level")));
+    EXPECT_TRUE(d.live->shows(QStringLiteral("Battery Health")));
+    EXPECT_TRUE(d.live->shows(QStringLiteral("Energy mode: Low Power"))) << "the root's Low Power Mode reaches the panel";
+}
+
 TEST(MenuRootView, ThePanelCastsAShadowOnlyInLightAppearance) {
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         Dashboard d(false);

@@ -173,6 +173,10 @@ TEST_P(PopoverTest, TheDashboardFollowsTheSamplerPinsOpensTheSettingsAndQuits) {
         saveShot(desktop.grab(ramFigure), (std::string("ram-figure-") + GetParam().name).c_str());
     }
 
+    // Standing on a bottom panel, the window's top moves as its content grows: the pin is found
+    // where the window is now.
+    shown = popover();
+    ASSERT_TRUE(shown);
     ASSERT_TRUE(desktop.click(pinButton(*shown)));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(desktop.click(outside));
@@ -181,12 +185,18 @@ TEST_P(PopoverTest, TheDashboardFollowsTheSamplerPinsOpensTheSettingsAndQuits) {
     EXPECT_FALSE(processEventsUntil([&] { return !popover(); }, 1s)) << "pinned, it closed";
     saveShot(desktop.grab(*popover()), "dashboard-pinned");
 
+    shown = popover();
+    ASSERT_TRUE(shown);
     ASSERT_TRUE(desktop.click(pinButton(*shown)));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(desktop.click(outside));
     EXPECT_TRUE(waitUntilClosed()) << "unpinned, an outside click closes it";
 
-    shown = openDashboard();
+    ASSERT_TRUE(openDashboard());
+    // Its first full tick fills the open section, which may change its height (and, over a
+    // bottom panel, its top): the gear is found once that has settled.
+    std::this_thread::sleep_for(1s);
+    shown = popover();
     ASSERT_TRUE(shown);
     ASSERT_TRUE(desktop.click(settingsButton(*shown)));
     std::optional<QRect> settings;

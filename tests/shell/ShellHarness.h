@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Machine.h"
+#include "platform/SystemServices.h"
 #include "platform/UserDefaults.h"
 #include "shell/StatusBarController.h"
 
@@ -12,7 +13,18 @@ namespace velvane::test {
 // and the sampler's queue is never run, so every figure and verdict the controller sees is one
 // the test publishes.
 struct ShellHarness {
+    // What the dashboard reads without being given it (the processor's description): a machine
+    // in memory, with the user's defaults and notifications in memory too.
+    static const platform::Machine& sharedMachine() {
+        static const platform::InMemoryMachine machine;
+        static const platform::Machine shared = machine.machine();
+        return shared;
+    }
+
     ShellHarness() {
+        platform::useSystemServices(platform::machineWithServicesInMemory(sharedMachine));
+        // A user the welcome has greeted already; the welcome's own tests clear the flag.
+        defaults.setBool(StatusBarController::hasSeenWelcomeKey, true);
         desktop.images.add(StatusBarController::normalIconName, Qt::green);
         desktop.images.add(StatusBarController::criticalIconName, Qt::red);
         sampler = PerformanceSampler::make({machine.machine(), machine.clock, samplerQueue, mainQueue, prefs,

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,37 @@ TEST(Task, DebounceKeepsOnlyTheLastOfQuickChanges) {
     EXPECT_TRUE(shown.empty());
     queue.advance(0.5);
     EXPECT_EQ(shown, std::vector<std::string>{"A"});
+}
+
+// Holds `alive` for as long as the task's frame lives.
+Task holdWhileSleeping(std::shared_ptr<int> alive, double seconds) {
+    co_await Task::sleep(seconds);
+    (void)alive;
+}
+
+TEST(Task, ATaskWhoseQueueGoesAwayUnrunReleasesWhatItHolds) {
+    const struct {
+        const char* name;
+        double runFor;   // how long the queue runs before it goes away
+        bool cancel;
+    } cases[] = {
+        {"never started", -1, false},
+        {"asleep", 1.0, false},
+        {"cancelled while asleep", 1.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto alive = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = alive;
+        {
+            platform::ManualQueue queue;
+            TaskHandle handle = startTask(holdWhileSleeping(std::move(alive), 3.0), queue);
+            if (c.runFor >= 0) queue.advance(c.runFor);
+            if (c.cancel) handle.cancel();
+            EXPECT_FALSE(watch.expired()) << "the task still waits";
+        }
+        EXPECT_TRUE(watch.expired()) << "the task's frame was not released with its queue";
+    }
 }
 
 TEST(Task, RunsOnTheMainLoopByDefault) {

@@ -86,25 +86,17 @@ View CPUExpandedView::body(ComponentContext& context) const {
                                   .padding(Edges(Edge::top), 4);
 
     const std::optional<Date> timestamp = snapshot ? std::optional(snapshot->timestamp) : std::nullopt;
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
-                  {
-                      HStack({.alignment = VerticalAlignment::center}, {cpuUsageItem, Spacer(), gpuImpactItem}),
-                      HStack({.alignment = VerticalAlignment::center}, {systemUptimeItem, Spacer(), idleCapacityItem})
-                          .foregroundStyle(ShapeStyle::primary),
-                      View(QuilMultiCPUGraph{.history = history}).frame({.height = 80}),
-                      Divider(),
-                      insightLines,
-                  })
-        .onAppear([verbal, current] {
-            StableVerbalText next = verbal.get();
-            next.adopt(current());
-            verbal.set(next);
-        })
-        .onChange(timestamp, [verbal, current](const std::optional<Date>&, const std::optional<Date>&) {
-            StableVerbalText next = verbal.get();
-            next.update(current());
-            verbal.set(next);
-        });
+    return followingStableText(
+        VStack({.alignment = HorizontalAlignment::leading, .spacing = 10},
+               {
+                   HStack({.alignment = VerticalAlignment::center}, {cpuUsageItem, Spacer(), gpuImpactItem}),
+                   HStack({.alignment = VerticalAlignment::center}, {systemUptimeItem, Spacer(), idleCapacityItem})
+                       .foregroundStyle(ShapeStyle::primary),
+                   View(QuilMultiCPUGraph{.history = history}).frame({.height = 80}),
+                   Divider(),
+                   insightLines,
+               }),
+        verbal, timestamp, current);
 }
 
 }  // namespace velvane::dashboard
