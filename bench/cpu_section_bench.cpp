@@ -13,15 +13,19 @@
 #include "BenchSupport.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "dashboard/DashboardEnvironment.h"
 #include "dashboard/MenuRootView.h"
+#include "platform/Console.h"
 #include "platform/Machine.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemServices.h"
@@ -140,6 +144,53 @@ void BM_OpenCPUSection(benchmark::State& state) {
     state.counters["device_pixel_ratio"] = scene.host->devicePixelRatioF();
 }
 
+// With VELVANE_BENCH_FRAMES set to a folder, writes the section as painted frame by frame and
+// as a fresh renderer draws it, mid-slide and at rest, for comparing by eye and pixel.
+void writeFrames(const QString& folder) {
+    CPUSectionScene scene(16);
+    // Each frame painted by one renderer, as the host paints it.
+    Renderer renderer;
+    const double scale = scene.host->devicePixelRatioF();
+    QImage painted(scene.host->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    painted.setDevicePixelRatio(scale);
+    auto paintFrame = [&] {
+        painted.fill(Qt::transparent);
+        QPainter painter(&painted);
+        renderer.paint(painter, scene.host->renderTree());
+    };
+    auto write = [&](const char* name) {
+        const QImage fresh = renderToImage(scene.host->renderTree(), scale);
+        painted.save(folder + "/" + name + "-painted.png");
+        fresh.save(folder + "/" + name + "-fresh.png");
+        int largest = 0, differing = 0;
+        for (int y = 0; y < std::min(painted.height(), fresh.height()); ++y) {
+            for (int x = 0; x < std::min(painted.width(), fresh.width()); ++x) {
+                const QRgb p = painted.pixel(x, y), q = fresh.pixel(x, y);
+                const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                largest = std::max(largest, d);
+                differing += d > 1;
+            }
+        }
+        platform::consoleLine(QString("%1: largest channel difference %2, %3 pixels differ by more than 1")
+                                  .arg(name).arg(largest).arg(differing).toStdString());
+    };
+    for (int frame = 0; frame < framesPerSecond / 2; ++frame) {
+        scene.step(frame);
+        paintFrame();
+    }
+    write("sliding");
+    // The rest of the second, then half a second without news: everything holds still, and the
+    // host paints once more what was last drawn in motion.
+    for (int frame = 0; frame < framesPerSecond; ++frame) {
+        scene.clock.advance(frameInterval);
+        QCoreApplication::processEvents();
+        paintFrame();
+    }
+    paintFrame();
+    write("still");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +200,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // This machine, for Low Power Mode; preferences and notifications stay in memory.
     platform::useSystemServices(platform::machineWithServicesInMemory(platform::linuxMachine));
+    if (const QString folder = qEnvironmentVariable("VELVANE_BENCH_FRAMES"); !folder.isEmpty()) {
+        writeFrames(folder);
+        return 0;
+    }
     const int thisMachine = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     benchmark::RegisterBenchmark("BM_OpenCPUSection", BM_OpenCPUSection)
         ->ArgName("cores")

@@ -22,6 +22,9 @@ HostingView::HostingView(View root, QWidget* parent)
     : QWidget(parent), root_(std::move(root)), presenter_(std::make_unique<LivePresenter>(*this)) {
     setMouseTracking(true);
     presenter_->setRepaintRequest([this](const QRegion& region) { update(region); });
+    settle_.setSingleShot(true);
+    settle_.setInterval(100);
+    connect(&settle_, &QTimer::timeout, this, [this] { update(renderer_.approximateArea()); });
     rebuild();
 }
 
@@ -99,6 +102,7 @@ void HostingView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRegion area = event->region();
     renderer_.paint(painter, presenter_->presented(), &area);
+    if (!renderer_.approximateArea().isEmpty()) settle_.start();
 }
 
 void HostingView::resizeEvent(QResizeEvent* event) {

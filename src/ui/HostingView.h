@@ -6,6 +6,7 @@
 #include "ui/Layout.h"
 #include "ui/Renderer.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -81,6 +82,9 @@ private:
     BuildSession session_;
     std::unique_ptr<Presenter> presenter_;
     Renderer renderer_;
+    // Once nothing has been painted for a while, what was last drawn only close to exact (a
+    // layer in motion) is painted again, exactly.
+    QTimer settle_;
     HoverTracker hover_;
     std::optional<NodeId> pressed_;
     QSizeF contentSize_;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace velvane::ui {
 
@@ -215,6 +216,8 @@ void forgetLeftNodes(Cache& cache, const RenderTree& tree) {
 } // namespace
 
 void Renderer::paint(QPainter& painter, const RenderTree& tree, const QRegion* area) {
+    if (area) approximate_ -= *area;
+    else approximate_ = QRegion();
     if (tree.isEmpty()) return;
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
@@ -255,6 +258,7 @@ void Renderer::paintChildrenClipped(QPainter& painter, const RenderNode& node) {
     const QRectF rect = alignedToPixels(painter, node.frame);
     const double scale = layerScale(painter);
     QImage layer = makeLayer(rect, scale);
+    const QRegion approximateBefore = approximate_;
     {
         QPainter p(&layer);
         beginLayer(p, rect, scale);
@@ -271,6 +275,10 @@ void Renderer::paintChildrenClipped(QPainter& painter, const RenderNode& node) {
         p.resetTransform();
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, mask);
+    }
+    // What was drawn close to exact inside the layer is, out here, somewhere in the whole layer.
+    if (approximate_ != approximateBefore) {
+        approximate_ = approximateBefore + painter.worldTransform().mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1);
     }
     drawLayer(painter, rect.topLeft(), layer, scale, true);
 }
@@ -294,7 +302,18 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     const std::uint64_t hash = shadowContentHash(node);
     const double reach = std::ceil(shadow.radius * 1.5) + 1;   // how far the blur spreads
     CachedShadow& cached = shadows_[node.id.value];
-    if (cached.content.isNull() || cached.contentHash != hash || cached.scale != scale || cached.reach < reach) {
+    // Blurring again costs far more than drawing: while the content keeps changing paint after
+    // paint (a trimmed arc easing to a new value), a blur of the content a few paints old is
+    // drawn, and the content is blurred again only every few paints and once it holds still. A
+    // single change, and anything inside another glow's kept content, is blurred at once.
+    constexpr int staleFramesWhileChanging = 3;
+    const bool fits = !cached.content.isNull() && cached.scale == scale && cached.reach >= reach;
+    const bool changed = !cached.content.isNull() && hash != cached.lastHash;
+    const bool stale = fits && cached.contentHash != hash;
+    const bool drawStale = stale && changed && cached.changedLastPaint && !direct_ && cached.staleFrames < staleFramesWhileChanging;
+    cached.lastHash = hash;
+    cached.changedLastPaint = changed;
+    if (!fits || (stale && !drawStale)) {
         const QRectF content = contentBounds(node);
         if (content.isEmpty()) return;
         const QRectF rect = content.adjusted(-reach, -reach, reach, reach);
@@ -302,10 +321,15 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
         QPainter p(&layer);
         beginLayer(p, rect, scale);
         if (node.clip) p.setClipPath(node.clip->pathIn(node.frame));
+        // Drawn once into the kept content, so its shapes are drawn straight and not kept.
+        const bool wasDirect = std::exchange(direct_, true);
         paintContent(p, node);
         for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
+        direct_ = wasDirect;
         p.end();
-        cached = CachedShadow{hash, scale, std::move(layer), rect.topLeft() - node.frame.topLeft(), reach};
+        cached = CachedShadow{hash, hash, changed, 0, scale, std::move(layer), rect.topLeft() - node.frame.topLeft(), reach};
+    } else if (drawStale) {
+        ++cached.staleFrames;
     }
     const QRgb rgb = shadow.color.rgb();
     if (cached.rgb != rgb) {
@@ -335,6 +359,7 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     painter.save();
     painter.setOpacity(painter.opacity() * shadow.color.alphaF());
     const QPointF origin = node.frame.topLeft() + cached.origin + shadow.offset;
+    if (drawStale) approximate_ += painter.worldTransform().mapRect(QRectF(origin, QSizeF(blurred.size()) / scale)).toAlignedRect().adjusted(-1, -1, 1, 1);
     drawLayer(painter, origin, blurred, scale, true);
     painter.restore();
 }
@@ -353,7 +378,9 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
 
     // The layer holds device pixels, drawn under the painter's scale and rotation, so it is
     // copied back without resampling; it is kept while those stay and the frame keeps its
-    // position within a device pixel.
+    // position within a device pixel. While the frame keeps moving paint after paint (a slide),
+    // the layer drawn at another position within a pixel is copied to the nearest whole pixel;
+    // a single move, and a frame that holds still again, is drawn exactly.
     const QTransform linear(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), 0, 0);
     const QPointF device = toDevice.map(node.frame.topLeft());
     const QPoint devicePixel(int(std::floor(device.x())), int(std::floor(device.y())));
@@ -361,7 +388,11 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
                         std::round((device.y() - devicePixel.y()) * 16) / 16);
     const std::uint64_t hash = drawingHash(node, node.frame.topLeft());
     CachedShape& cached = shapes_[node.id.value];
-    if (cached.image.isNull() || cached.hash != hash || cached.linear != linear || cached.phase != phase) {
+    const QPointF position = QPointF(devicePixel) + phase;
+    const bool moved = !cached.image.isNull() && position != cached.lastDevice;
+    const bool sliding = moved && cached.movedLastPaint;
+    const bool kept = !cached.image.isNull() && cached.hash == hash && cached.linear == linear;
+    if (!kept || (cached.phase != phase && !sliding)) {
         const QPoint topLeft(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
         const QPoint bottomRight(int(std::ceil(bounds.right())), int(std::ceil(bounds.bottom())));
         QImage layer(QSize(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y())),
@@ -377,16 +408,21 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
         ++shapeRenders_;
     }
     cached.used = true;
+    cached.lastDevice = position;
+    cached.movedLastPaint = moved;
     painter.save();
     painter.resetTransform();
-    drawLayer(painter, QPointF(devicePixel + cached.offset) / scale, cached.image, scale, true);
+    const QPointF shift = phase - cached.phase;   // none for a layer drawn at this position
+    const QPointF at = (QPointF(devicePixel + cached.offset) + shift) / scale;
+    if (!shift.isNull()) approximate_ += QRectF(at, QSizeF(cached.image.size()) / scale).toAlignedRect().adjusted(-1, -1, 1, 1);
+    drawLayer(painter, at, cached.image, scale, true);
     painter.restore();
     return true;
 }
 
 void Renderer::paintContent(QPainter& painter, const RenderNode& node) {
     if (node.shape()) {
-        if (!paintCachedShape(painter, node)) paintShape(painter, node);
+        if (direct_ || !paintCachedShape(painter, node)) paintShape(painter, node);
     } else if (const TextDrawing* t = node.text()) {
         if (!t->foreground.isVisible()) return;
         painter.setFont(t->font.toQFont());

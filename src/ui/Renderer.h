@@ -8,6 +8,7 @@
 #include "ui/RenderTree.h"
 
 #include <QImage>
+#include <QRegion>
 
 #include <map>
 #include <QPainter>
@@ -27,6 +28,11 @@ public:
     std::size_t cachedShadowCount() const { return shadows_.size(); }
     /// Shapes drawn into a kept layer so far.
     std::size_t shapeLayerRenders() const { return shapeRenders_; }
+    /// Where the last paint drew a kept layer only close to exact, in the painter's coordinates
+    /// (device pixels over the device's pixel ratio): a moving shape at a layer's whole-pixel
+    /// position, a changing glow from a blur of its content a few frames ago. Painting it again
+    /// once nothing moves draws it exactly.
+    const QRegion& approximateArea() const { return approximate_; }
 
 private:
     // A shadow keeps what its content draws, then that blurred and tinted at each box width it
@@ -34,6 +40,8 @@ private:
     // draws its content again only when the content changes.
     struct CachedShadow {
         std::uint64_t contentHash = 0;
+        std::uint64_t lastHash = 0;   // the content as the last paint asked for it
+        bool changedLastPaint = false;        int staleFrames = 0;          // paints in a row that drew a blur of earlier content
         double scale = 0;
         QImage content;     // what the node and its children draw, with room for the blur
         QPointF origin;     // the content layer's top-left corner, relative to the node's frame
@@ -53,6 +61,8 @@ private:
         QImage image;
         QPoint offset;      // the layer's top-left pixel, from the device pixel the frame starts in
         bool used = false;
+        QPointF lastDevice; // where the last paint put the frame, in sixteenths of a device pixel
+        bool movedLastPaint = false;
     };
     void paintNode(QPainter& painter, const RenderNode& node, const QRegion* area);
     void paintContent(QPainter& painter, const RenderNode& node);
@@ -65,6 +75,8 @@ private:
     std::unordered_map<std::uint64_t, CachedShape> shapes_;
     std::size_t shadowRenders_ = 0;
     std::size_t shapeRenders_ = 0;
+    bool direct_ = false;   // drawing a glow's content: its shapes are drawn straight, not kept
+    QRegion approximate_;
 };
 
 /// Draws one shape node's outline, filled and stroked, directly with the painter.

@@ -95,7 +95,8 @@ TEST(RendererCache, LayersAreDrawnAgainWhenTheyWouldLookDifferent) {
         double trim;
         std::size_t renders;
     };
-    // Starting from a ring at x = 10, grey, whole.
+    // Starting from a ring at x = 10, grey, whole; the changed ring is painted twice, as it comes
+    // to rest, and what holds still is drawn exactly.
     const Case cases[] = {
         {"unchanged", 10, Color::black.opacity(0.15), 1, 1},
         {"moved by whole pixels", 13, Color::black.opacity(0.15), 1, 1},
@@ -110,12 +111,90 @@ TEST(RendererCache, LayersAreDrawnAgainWhenTheyWouldLookDifferent) {
         SCOPED_TRACE(c.name);
         QImage image = blank(QSize(120, 80), 2);
         Renderer renderer;
-        for (const RenderTree& tree : {ring(10, Color::black.opacity(0.15), 1), ring(c.x, c.color, c.trim)}) {
+        const RenderTree changed = ring(c.x, c.color, c.trim);
+        for (const RenderTree& tree : {ring(10, Color::black.opacity(0.15), 1), changed, changed}) {
+            image.fill(Qt::transparent);
             QPainter painter(&image);
             renderer.paint(painter, tree);
         }
         EXPECT_EQ(renderer.shapeLayerRenders(), c.renders);
+        QImage fresh = blank(QSize(120, 80), 2);
+        {
+            QPainter painter(&fresh);
+            Renderer().paint(painter, changed);
+        }
+        EXPECT_EQ(largestDifference(image, fresh), 0);
+        EXPECT_TRUE(renderer.approximateArea().isEmpty());
     }
+}
+
+TEST(RendererCache, AShapeSlidingByFractionsOfAPixelKeepsItsLayerUntilItStops) {
+    auto ring = [](double x) {
+        return lay(Circle().stroke(Color::blue.opacity(0.6), 3).frame(30, 30).offset(x, 0).frame(80, 40, Alignment::leading));
+    };
+    QImage image = blank(QSize(160, 80), 2);
+    Renderer renderer;
+    double x = 10;
+    std::size_t afterFirstStep = 0;
+    for (int frame = 0; frame < 12; ++frame, x += 0.13) {   // about a quarter of a device pixel a frame
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.paint(painter, ring(x));
+        if (frame == 1) afterFirstStep = renderer.shapeLayerRenders();
+    }
+    EXPECT_EQ(afterFirstStep, 2u) << "a single step is drawn exactly";
+    EXPECT_EQ(renderer.shapeLayerRenders(), afterFirstStep) << "a sliding shape is not drawn into a new layer";
+    EXPECT_FALSE(renderer.approximateArea().isEmpty()) << "the last frame was drawn at a whole pixel";
+    const QRect moved = renderer.approximateArea().boundingRect();
+    EXPECT_TRUE(moved.contains(QRect(int(x) + 1, 6, 28, 28))) << "the area covers the ring where it stands";
+    QImage fresh = blank(QSize(160, 80), 2);
+    {
+        QPainter painter(&fresh);
+        Renderer().paint(painter, ring(x - 0.13));
+    }
+    // Still again: drawn exactly where it stands.
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        renderer.paint(painter, ring(x - 0.13));
+    }
+    EXPECT_EQ(renderer.shapeLayerRenders(), afterFirstStep + 1);
+    EXPECT_EQ(largestDifference(image, fresh), 0);
+    EXPECT_TRUE(renderer.approximateArea().isEmpty());
+}
+
+TEST(RendererCache, AGlowWhoseArcEasesBlursFewerTimesThanFramesAndExactlyAtRest) {
+    auto arc = [](double fraction) {
+        return lay(Circle().trim(0, fraction).stroke(Color::green, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::round})
+                       .shadow(Color::green.opacity(0.6), 5).frame(38, 38).padding(12));
+    };
+    QImage image = blank(QSize(124, 124), 2);
+    Renderer renderer;
+    constexpr int frames = 21;   // a 0.35 s ease at 60 frames a second
+    auto easing = [](int frame) { return 0.2 + 0.4 * frame / frames; };
+    for (int frame = 0; frame <= frames; ++frame) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.paint(painter, arc(easing(frame)));
+    }
+    const std::size_t whileEasing = renderer.shadowRenders();
+    EXPECT_GE(whileEasing, 4u) << "the glow follows the arc while it moves";
+    EXPECT_LE(whileEasing, 8u);
+    const bool lastFrameWasExact = renderer.approximateArea().isEmpty();
+    // The next frame, with the arc at rest, blurs the final arc unless the last one did.
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        renderer.paint(painter, arc(easing(frames)));
+    }
+    EXPECT_EQ(renderer.shadowRenders(), whileEasing + (lastFrameWasExact ? 0 : 1));
+    EXPECT_TRUE(renderer.approximateArea().isEmpty());
+    QImage fresh = blank(QSize(124, 124), 2);
+    {
+        QPainter painter(&fresh);
+        Renderer().paint(painter, arc(easing(frames)));
+    }
+    EXPECT_LE(largestDifference(image, fresh), 1);
 }
 
 TEST(RendererCache, AFadingGlowKeepsItsBlurAndAGrowingOneBlursAgain) {
