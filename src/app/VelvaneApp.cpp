@@ -49,6 +49,8 @@ int VelvaneApp::main(int argc, char** argv) {
         else QCoreApplication::exit(0);
     });
     QApplication::setApplicationName(QStringLiteral("Velvane"));
+    // The information panel shows it.
+    QApplication::setApplicationVersion(QStringLiteral(VELVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("velvane"));
     QApplication::setWindowIcon(resources::applicationIcon());
 
