@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "InMemorySampler.h"
 
 #include <QApplication>
 #include <QImage>
@@ -75,13 +76,10 @@ CPUHistoryPoint pointOf(const SystemSnapshot& s) {
 struct CPUSectionScene {
     explicit CPUSectionScene(int cores) : cores(cores) { setUp(); }
     int cores;
-    platform::InMemoryMachine machine;
-    platform::ManualQueue samplerQueue;
-    platform::InMemoryUserDefaults defaults;
-    PreferencesStore prefs{defaults};
-    platform::InMemoryNotificationCenter notifications;
-    std::shared_ptr<PerformanceSampler> sampler = PerformanceSampler::make(
-        {machine.machine(), machine.clock, samplerQueue, platform::MainQueue::shared(), prefs, notifications});
+    bench::InMemorySampler sampled;
+    platform::InMemoryMachine& machine = sampled.machine;
+    PreferencesStore& prefs = sampled.prefs;
+    std::shared_ptr<PerformanceSampler>& sampler = sampled.sampler;
     std::unique_ptr<CPUHardwareInfo> hardware;
     ManualFrameClock clock;
     std::unique_ptr<HostingView> host;

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "InMemorySampler.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -92,13 +93,9 @@ View sectionGauges(const SystemSnapshot& s) {
 struct DashboardScene {
     explicit DashboardScene(bool withGauges) : withGauges(withGauges) { setUp(); }
     bool withGauges;
-    platform::InMemoryMachine machine;
-    platform::ManualQueue samplerQueue;
-    platform::InMemoryUserDefaults defaults;
-    PreferencesStore prefs{defaults};
-    platform::InMemoryNotificationCenter notifications;
-    std::shared_ptr<PerformanceSampler> sampler = PerformanceSampler::make(
-        {machine.machine(), machine.clock, samplerQueue, platform::MainQueue::shared(), prefs, notifications});
+    bench::InMemorySampler sampled;
+    PreferencesStore& prefs = sampled.prefs;
+    std::shared_ptr<PerformanceSampler>& sampler = sampled.sampler;
     ManualFrameClock clock;
     HostingView host{VStack({.spacing = 0},
                             {View(dashboard::MenuRootView{.sampler = sampler}).environment(dashboard::preferencesKey, &prefs),
