@@ -2,6 +2,7 @@
 
 #include "platform/desktop/Image.h"
 
+#include "ui/Blur.h"
 #include "ui/Hashing.h"
 #include "ui/Symbols.h"
 
@@ -137,70 +138,7 @@ void beginLayer(QPainter& p, const QRectF& rect, double scale) {
     p.translate(-rect.topLeft());
 }
 
-// One box pass along the rows, then one down the columns (the columns kept as running sums, row
-// by row, so the image is read in memory order).
-void boxBlurPass(std::vector<float>& values, std::vector<float>& scratch, int width, int height, int radius) {
-    const float norm = 1.0f / float(2 * radius + 1);
-    const auto w = std::size_t(width);
-    for (int y = 0; y < height; ++y) {
-        const float* in = &values[std::size_t(y) * w];
-        float* out = &scratch[std::size_t(y) * w];
-        float sum = 0;
-        for (int i = 0; i <= radius && i < width; ++i) sum += in[i];
-        for (int x = 0; x < width; ++x) {
-            out[x] = sum * norm;
-            if (x + radius + 1 < width) sum += in[x + radius + 1];
-            if (x - radius >= 0) sum -= in[x - radius];
-        }
-    }
-    std::vector<float> sums(w, 0.0f);
-    for (int y = 0; y <= radius && y < height; ++y) {
-        const float* row = &scratch[std::size_t(y) * w];
-        for (std::size_t x = 0; x < w; ++x) sums[x] += row[x];
-    }
-    for (int y = 0; y < height; ++y) {
-        float* out = &values[std::size_t(y) * w];
-        for (std::size_t x = 0; x < w; ++x) out[x] = sums[x] * norm;
-        if (y + radius + 1 < height) {
-            const float* add = &scratch[std::size_t(y + radius + 1) * w];
-            for (std::size_t x = 0; x < w; ++x) sums[x] += add[x];
-        }
-        if (y - radius >= 0) {
-            const float* remove = &scratch[std::size_t(y - radius) * w];
-            for (std::size_t x = 0; x < w; ++x) sums[x] -= remove[x];
-        }
-    }
-}
-
 } // namespace
-
-int blurHalfWidth(double radius) {
-    // Three box passes of this half-width give a Gaussian of standard deviation radius / 2.
-    const double sigma = radius / 2;
-    return radius > 0 ? std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2))) : 0;
-}
-
-void blurAlpha(QImage& image, double radius, QRgb rgb) {
-    if (image.isNull()) return;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = image.width(), h = image.height();
-    std::vector<float> alpha(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x) alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = float(qAlpha(row[x]));
-    }
-    const int half = blurHalfWidth(radius);
-    std::vector<float> scratch(alpha.size());
-    for (int pass = 0; pass < 3 && half > 0; ++pass) boxBlurPass(alpha, scratch, w, h, half);
-    const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
-    for (int y = 0; y < h; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = std::clamp(int(alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] + 0.5f), 0, 255);
-            row[x] = qRgba(r * a / 255, g * a / 255, b * a / 255, a);
-        }
-    }
-}
 
 namespace {
 
@@ -345,13 +283,8 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     const int half = blurHalfWidth(blurRadius);
     QImage& blurred = cached.blurredByHalfWidth[halved ? -half : half];
     if (blurred.isNull()) {
-        const QSize size = cached.content.size();
-        blurred = halved ? cached.content.scaled((size.width() + 1) / 2, (size.height() + 1) / 2, Qt::IgnoreAspectRatio,
-                                                 Qt::SmoothTransformation)
-                         : cached.content.copy();
-        blurAlpha(blurred, blurRadius, rgb);
-        // Back at the layer's pixels, so that drawing it stays a copy.
-        if (halved) blurred = blurred.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // At the layer's pixels, so that drawing it stays a copy.
+        blurred = blurredAlpha(cached.content, blurRadius, rgb, halved);
         ++shadowRenders_;
     }
     cached.used = true;

@@ -88,11 +88,4 @@ QImage renderToImage(const RenderTree& tree, double scale = 1);
 QImage renderToImage(const View& view, double scale = 1, const ProposedSize& proposal = {},
                      const LayoutOptions& options = {});
 
-/// Blurs the alpha channel of a premultiplied ARGB image in place (three box passes, close to a
-/// Gaussian with a standard deviation of `radius` / 2 pixels) and colours it `rgb`.
-void blurAlpha(QImage& image, double radius, QRgb rgb = qRgb(0, 0, 0));
-/// The half-width of the box passes blurAlpha uses for `radius` pixels: radii with the same
-/// half-width blur alike.
-int blurHalfWidth(double radius);
-
 } // namespace velvane::ui
