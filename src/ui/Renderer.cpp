@@ -2,6 +2,7 @@
 
 #include "platform/desktop/Image.h"
 
+#include "ui/ArcStroke.h"
 #include "ui/Blur.h"
 #include "ui/Hashing.h"
 #include "ui/Symbols.h"
@@ -247,11 +248,13 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     constexpr int staleFramesWhileChanging = 3;
     const bool fits = !cached.content.isNull() && cached.scale == scale && cached.reach >= reach;
     const bool changed = !cached.content.isNull() && hash != cached.lastHash;
+    const bool changing = changed && cached.changedLastPaint && !direct_;
     const bool stale = fits && cached.contentHash != hash;
-    const bool drawStale = stale && changed && cached.changedLastPaint && !direct_ && cached.staleFrames < staleFramesWhileChanging;
+    const bool drawStale = stale && changing && cached.staleFrames < staleFramesWhileChanging;
     cached.lastHash = hash;
     cached.changedLastPaint = changed;
-    if (!fits || (stale && !drawStale)) {
+    bool drewQuickly = false;
+    if (!fits || (stale && !drawStale) || (!cached.exact && !changing)) {
         const QRectF content = contentBounds(node);
         if (content.isEmpty()) return;
         const QRectF rect = content.adjusted(-reach, -reach, reach, reach);
@@ -259,13 +262,20 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
         QPainter p(&layer);
         beginLayer(p, rect, scale);
         if (node.clip) p.setClipPath(node.clip->pathIn(node.frame));
-        // Drawn once into the kept content, so its shapes are drawn straight and not kept.
+        // Drawn once into the kept content, so its shapes are drawn straight and not kept; while
+        // the content changes, its arcs the quick way.
         const bool wasDirect = std::exchange(direct_, true);
+        const bool wasQuick = std::exchange(quickArcs_, changing);
+        const bool drewQuicklyBefore = std::exchange(drewQuickly_, false);
         paintContent(p, node);
         for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
+        drewQuickly = drewQuickly_;
         direct_ = wasDirect;
+        quickArcs_ = wasQuick;
+        drewQuickly_ = drewQuicklyBefore || drewQuickly;
         p.end();
         cached = CachedShadow{hash, hash, changed, 0, scale, std::move(layer), rect.topLeft() - node.frame.topLeft(), reach};
+        cached.exact = !drewQuickly;
     } else if (drawStale) {
         ++cached.staleFrames;
     }
@@ -292,7 +302,7 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     painter.save();
     painter.setOpacity(painter.opacity() * shadow.color.alphaF());
     const QPointF origin = node.frame.topLeft() + cached.origin + shadow.offset;
-    if (drawStale) approximate_ += painter.worldTransform().mapRect(QRectF(origin, QSizeF(blurred.size()) / scale)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (drawStale || drewQuickly) approximate_ += painter.worldTransform().mapRect(QRectF(origin, QSizeF(blurred.size()) / scale)).toAlignedRect().adjusted(-1, -1, 1, 1);
     drawLayer(painter, origin, blurred, scale, true);
     painter.restore();
 }
@@ -325,29 +335,41 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
     const bool moved = !cached.image.isNull() && position != cached.lastDevice;
     const bool sliding = moved && cached.movedLastPaint;
     const bool kept = !cached.image.isNull() && cached.hash == hash && cached.linear == linear;
-    if (!kept || (cached.phase != phase && !sliding)) {
+    // An arc whose trim keeps changing paint after paint (a ring easing to a new value) is drawn
+    // the quick way, and exactly once it holds still.
+    const bool changed = !cached.image.isNull() && hash != cached.lastHash;
+    const bool quick = changed && cached.changedLastPaint && cached.phase == phase;
+    bool drewQuickly = false;
+    if (!kept || (cached.phase != phase && !sliding) || (!cached.exact && !quick)) {
         const QPoint topLeft(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
         const QPoint bottomRight(int(std::ceil(bounds.right())), int(std::ceil(bounds.bottom())));
-        QImage layer(QSize(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y())),
-                     QImage::Format_ARGB32_Premultiplied);
+        const QSize size(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y()));
+        // The layer of the last frame is drawn over when it has the size, rather than made anew.
+        QImage layer = cached.image.size() == size ? std::move(cached.image) : QImage(size, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(1);   // drawing it set the device's ratio on it
         layer.fill(Qt::transparent);
-        {
+        const QTransform toLayer = toDevice * QTransform::fromTranslate(-topLeft.x(), -topLeft.y());
+        drewQuickly = quick && drawArcStroke(layer, toLayer, node);
+        if (!drewQuickly) {
             QPainter p(&layer);
             p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-            p.setWorldTransform(toDevice * QTransform::fromTranslate(-topLeft.x(), -topLeft.y()));
+            p.setWorldTransform(toLayer);
             paintShape(p, node);
         }
         cached = CachedShape{hash, linear, phase, std::move(layer), topLeft - devicePixel, false};
+        cached.exact = !drewQuickly;
         ++shapeRenders_;
     }
     cached.used = true;
     cached.lastDevice = position;
     cached.movedLastPaint = moved;
+    cached.lastHash = hash;
+    cached.changedLastPaint = changed;
     painter.save();
     painter.resetTransform();
     const QPointF shift = phase - cached.phase;   // none for a layer drawn at this position
     const QPointF at = (QPointF(devicePixel + cached.offset) + shift) / scale;
-    if (!shift.isNull()) approximate_ += QRectF(at, QSizeF(cached.image.size()) / scale).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!shift.isNull() || drewQuickly) approximate_ += QRectF(at, QSizeF(cached.image.size()) / scale).toAlignedRect().adjusted(-1, -1, 1, 1);
     drawLayer(painter, at, cached.image, scale, true);
     painter.restore();
     return true;
@@ -355,6 +377,11 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
 
 void Renderer::paintContent(QPainter& painter, const RenderNode& node) {
     if (node.shape()) {
+        if (direct_ && quickArcs_ && !painter.hasClipping() && painter.device()->devType() == QInternal::Image &&
+            drawArcStroke(*static_cast<QImage*>(painter.device()), painter.worldTransform(), node, painter.opacity())) {
+            drewQuickly_ = true;
+            return;
+        }
         if (direct_ || !paintCachedShape(painter, node)) paintShape(painter, node);
     } else if (const TextDrawing* t = node.text()) {
         if (!t->foreground.isVisible()) return;

@@ -41,7 +41,8 @@ private:
     struct CachedShadow {
         std::uint64_t contentHash = 0;
         std::uint64_t lastHash = 0;   // the content as the last paint asked for it
-        bool changedLastPaint = false;        int staleFrames = 0;          // paints in a row that drew a blur of earlier content
+        bool changedLastPaint = false;
+        int staleFrames = 0;          // paints in a row that drew a blur of earlier content
         double scale = 0;
         QImage content;     // what the node and its children draw, with room for the blur
         QPointF origin;     // the content layer's top-left corner, relative to the node's frame
@@ -51,6 +52,7 @@ private:
         // (keyed negative for a blur made at half the pixels).
         std::map<int, QImage> blurredByHalfWidth;
         bool used = false;
+        bool exact = true;  // false for content with arcs drawn the quick way while they changed
     };
     // Qt fills and strokes antialiased outlines far slower than it copies pixels, so such shapes
     // are drawn once into a layer of device pixels and kept.
@@ -63,6 +65,9 @@ private:
         bool used = false;
         QPointF lastDevice; // where the last paint put the frame, in sixteenths of a device pixel
         bool movedLastPaint = false;
+        std::uint64_t lastHash = 0;   // the drawing as the last paint asked for it
+        bool changedLastPaint = false;
+        bool exact = true;  // false for an arc drawn the quick way while its trim changes
     };
     void paintNode(QPainter& painter, const RenderNode& node, const QRegion* area);
     void paintContent(QPainter& painter, const RenderNode& node);
@@ -76,6 +81,8 @@ private:
     std::size_t shadowRenders_ = 0;
     std::size_t shapeRenders_ = 0;
     bool direct_ = false;   // drawing a glow's content: its shapes are drawn straight, not kept
+    bool quickArcs_ = false;   // ... while it changes, with arcs drawn the quick way
+    bool drewQuickly_ = false;
     QRegion approximate_;
 };
 
