@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -166,6 +167,7 @@ void Renderer::paint(QPainter& painter, const RenderTree& tree, const QRegion* a
     painter.restore();
     forgetLeftNodes(shadows_, tree);
     forgetLeftNodes(shapes_, tree);
+    forgetLeftNodes(groups_, tree);
 }
 
 void Renderer::paintNode(QPainter& painter, const RenderNode& node, const QRegion* area) {
@@ -181,7 +183,9 @@ void Renderer::paintNode(QPainter& painter, const RenderNode& node, const QRegio
         painter.setOpacity(painter.opacity() * node.opacity);
     }
     if (node.shadow) paintShadow(painter, node);
-    if (node.clip && !node.clip->isRectangle()) {
+    if (node.flattened && !node.clip && !direct_ && paintGroupLayer(painter, node)) {
+        // drawn from its kept layer
+    } else if (node.clip && !node.clip->isRectangle()) {
         paintChildrenClipped(painter, node);
     } else {
         if (node.clip) painter.setClipRect(node.frame, Qt::IntersectClip);
@@ -225,7 +229,7 @@ void Renderer::paintChildrenClipped(QPainter& painter, const RenderNode& node) {
 namespace {
 
 // What a node and its children draw, relative to the node's frame, leaving its effects out.
-std::uint64_t shadowContentHash(const RenderNode& node) {
+std::uint64_t contentHash(const RenderNode& node) {
     Hasher h;
     h.add(drawingHash(node, node.frame.topLeft()));
     for (const RenderNode& child : node.children) h.add(subtreeHash(child)).add(child.frame.topLeft() - node.frame.topLeft());
@@ -238,7 +242,7 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     const Shadow& shadow = *node.shadow;
     if (shadow.color.alpha() == 0) return;
     const double scale = layerScale(painter);
-    const std::uint64_t hash = shadowContentHash(node);
+    const std::uint64_t hash = contentHash(node);
     const double reach = std::ceil(shadow.radius * 1.5) + 1;   // how far the blur spreads
     CachedShadow& cached = shadows_[node.id.value];
     // Blurring again costs far more than drawing: while the content keeps changing paint after
@@ -313,30 +317,60 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
     // and copied back, they cost one copy a frame.
     const ShapeDrawing& s = *node.shape();
     if (s.geometry.isRectangle() && s.trimFrom <= 0 && s.trimTo >= 1) return false;
+    return paintKeptLayer(painter, shapes_[node.id.value], node, drawingHash(node, node.frame.topLeft()),
+                                     [this, &node](QImage& layer, const QTransform& toLayer, bool quick) {
+                                         ++shapeRenders_;
+                                         // An arc whose trim keeps changing paint after paint (a ring
+                                         // easing to a new value) is drawn the quick way.
+                                         if (quick && drawArcStroke(layer, toLayer, node)) return true;
+                                         QPainter p(&layer);
+                                         p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                                                          QPainter::SmoothPixmapTransform);
+                                         p.setWorldTransform(toLayer);
+                                         paintShape(p, node);
+                                         return false;
+                                     });
+}
+
+bool Renderer::paintGroupLayer(QPainter& painter, const RenderNode& node) {
+    return paintKeptLayer(painter, groups_[node.id.value], node, contentHash(node),
+                          [this, &node](QImage& layer, const QTransform& toLayer, bool) {
+                              QPainter p(&layer);
+                              p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+                              p.setWorldTransform(toLayer);
+                              // Drawn once into the kept layer: what is inside is drawn straight.
+                              const bool wasDirect = std::exchange(direct_, true);
+                              paintContent(p, node);
+                              for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
+                              direct_ = wasDirect;
+                              ++groupRenders_;
+                              return false;
+                          });
+}
+
+bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const RenderNode& node, std::uint64_t hash,
+                              const std::function<bool(QImage&, const QTransform&, bool)>& draw) {
     const double scale = deviceScale(painter);
     const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(scale, scale);
     const QRectF bounds = toDevice.mapRect(contentBounds(node));
-    constexpr double largestLayer = 1024 * 1024;   // larger shapes are drawn directly, not kept
+    constexpr double largestLayer = 1024 * 1024;   // larger drawings are drawn directly, not kept
     if (bounds.isEmpty() || bounds.width() * bounds.height() > largestLayer) return false;
 
     // The layer holds device pixels, drawn under the painter's scale and rotation, so it is
     // copied back without resampling; it is kept while those stay and the frame keeps its
     // position within a device pixel. While the frame keeps moving paint after paint (a slide),
     // the layer drawn at another position within a pixel is copied to the nearest whole pixel;
-    // a single move, and a frame that holds still again, is drawn exactly.
+    // a single move, and a frame that holds still again, is drawn exactly. While the drawing
+    // keeps changing paint after paint, it may be drawn a quick way; once it holds still, exactly.
     const QTransform linear(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), 0, 0);
     const QPointF device = toDevice.map(node.frame.topLeft());
     const QPoint devicePixel(int(std::floor(device.x())), int(std::floor(device.y())));
     const QPointF phase(std::round((device.x() - devicePixel.x()) * 16) / 16,
                         std::round((device.y() - devicePixel.y()) * 16) / 16);
-    const std::uint64_t hash = drawingHash(node, node.frame.topLeft());
-    CachedShape& cached = shapes_[node.id.value];
     const QPointF position = QPointF(devicePixel) + phase;
     const bool moved = !cached.image.isNull() && position != cached.lastDevice;
     const bool sliding = moved && cached.movedLastPaint;
     const bool kept = !cached.image.isNull() && cached.hash == hash && cached.linear == linear;
-    // An arc whose trim keeps changing paint after paint (a ring easing to a new value) is drawn
-    // the quick way, and exactly once it holds still.
     const bool changed = !cached.image.isNull() && hash != cached.lastHash;
     const bool quick = changed && cached.changedLastPaint && cached.phase == phase;
     bool drewQuickly = false;
@@ -348,17 +382,9 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
         QImage layer = cached.image.size() == size ? std::move(cached.image) : QImage(size, QImage::Format_ARGB32_Premultiplied);
         layer.setDevicePixelRatio(1);   // drawing it set the device's ratio on it
         layer.fill(Qt::transparent);
-        const QTransform toLayer = toDevice * QTransform::fromTranslate(-topLeft.x(), -topLeft.y());
-        drewQuickly = quick && drawArcStroke(layer, toLayer, node);
-        if (!drewQuickly) {
-            QPainter p(&layer);
-            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-            p.setWorldTransform(toLayer);
-            paintShape(p, node);
-        }
-        cached = CachedShape{hash, linear, phase, std::move(layer), topLeft - devicePixel, false};
+        drewQuickly = draw(layer, toDevice * QTransform::fromTranslate(-topLeft.x(), -topLeft.y()), quick);
+        cached = KeptLayer{hash, linear, phase, std::move(layer), topLeft - devicePixel, false};
         cached.exact = !drewQuickly;
-        ++shapeRenders_;
     }
     cached.used = true;
     cached.lastDevice = position;

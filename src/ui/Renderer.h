@@ -13,6 +13,7 @@
 #include <map>
 #include <QPainter>
 
+#include <functional>
 #include <unordered_map>
 
 namespace velvane::ui {
@@ -28,6 +29,8 @@ public:
     std::size_t cachedShadowCount() const { return shadows_.size(); }
     /// Shapes drawn into a kept layer so far.
     std::size_t shapeLayerRenders() const { return shapeRenders_; }
+    /// Groups drawn as one (View::drawingGroup) drawn into their kept layer so far.
+    std::size_t groupLayerRenders() const { return groupRenders_; }
     /// Where the last paint drew a kept layer only close to exact, in the painter's coordinates
     /// (device pixels over the device's pixel ratio): a moving shape at a layer's whole-pixel
     /// position, a changing glow from a blur of its content a few frames ago. Painting it again
@@ -54,9 +57,9 @@ private:
         bool used = false;
         bool exact = true;  // false for content with arcs drawn the quick way while they changed
     };
-    // Qt fills and strokes antialiased outlines far slower than it copies pixels, so such shapes
-    // are drawn once into a layer of device pixels and kept.
-    struct CachedShape {
+    // Qt fills and strokes antialiased outlines far slower than it copies pixels, so such shapes,
+    // and groups drawn as one, are drawn once into a layer of device pixels and kept.
+    struct KeptLayer {
         std::uint64_t hash = 0;
         QTransform linear;  // the painter's scale and rotation, in device pixels a point
         QPointF phase;      // the frame's position within a device pixel
@@ -67,19 +70,26 @@ private:
         bool movedLastPaint = false;
         std::uint64_t lastHash = 0;   // the drawing as the last paint asked for it
         bool changedLastPaint = false;
-        bool exact = true;  // false for an arc drawn the quick way while its trim changes
+        bool exact = true;  // false for a drawing made the quick way while it changes
     };
     void paintNode(QPainter& painter, const RenderNode& node, const QRegion* area);
     void paintContent(QPainter& painter, const RenderNode& node);
     void paintChildrenClipped(QPainter& painter, const RenderNode& node);
     void paintShadow(QPainter& painter, const RenderNode& node);
     bool paintCachedShape(QPainter& painter, const RenderNode& node);
+    bool paintGroupLayer(QPainter& painter, const RenderNode& node);
+    // Draws `node` from its kept layer, drawing the layer again with `draw` (which says whether
+    // it drew the quick way) when needed. False for a drawing too large to keep.
+    bool paintKeptLayer(QPainter& painter, KeptLayer& cached, const RenderNode& node, std::uint64_t hash,
+                        const std::function<bool(QImage& layer, const QTransform& toLayer, bool quick)>& draw);
 
     const RenderTree* tree_ = nullptr;   // the tree being painted, for its bounds
     std::unordered_map<std::uint64_t, CachedShadow> shadows_;
-    std::unordered_map<std::uint64_t, CachedShape> shapes_;
+    std::unordered_map<std::uint64_t, KeptLayer> shapes_;
+    std::unordered_map<std::uint64_t, KeptLayer> groups_;
     std::size_t shadowRenders_ = 0;
     std::size_t shapeRenders_ = 0;
+    std::size_t groupRenders_ = 0;
     bool direct_ = false;   // drawing a glow's content: its shapes are drawn straight, not kept
     bool quickArcs_ = false;   // ... while it changes, with arcs drawn the quick way
     bool drewQuickly_ = false;

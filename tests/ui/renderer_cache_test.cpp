@@ -330,6 +330,90 @@ TEST(RendererCache, ShapesInsideAClippedLayerAreKept) {
     }
 }
 
+// Two bands and a line with a glow, as a graph draws them, grouped and placed `x` points along.
+RenderTree graph(double x, Color line, bool grouped = true) {
+    auto curve = [](const QRectF& r) {
+        QPainterPath p;
+        p.moveTo(0, r.height() * 0.8);
+        p.cubicTo(r.width() / 3, 0, 2 * r.width() / 3, r.height(), r.width(), r.height() * 0.3);
+        return p;
+    };
+    auto band = [curve](const QRectF& r) {
+        QPainterPath p = curve(r);
+        p.lineTo(r.width(), r.height());
+        p.lineTo(0, r.height());
+        p.closeSubpath();
+        return p;
+    };
+    const View layers = ZStack({
+        Path(band).fill(LinearGradient::of({Color::purple.opacity(0.6), Color::purple.opacity(0.15)}, UnitPoint::top, UnitPoint::bottom)),
+        Path(curve).stroke(line, StrokeStyle{.lineWidth = 1.2, .lineCap = LineCap::round, .lineJoin = LineJoin::round})
+            .shadow(line.opacity(0.6), 1.5, 0, 1),
+    });
+    return lay((grouped ? layers.drawingGroup() : layers).frame(120, 40).offset(x, 0).frame(140, 50, Alignment::leading));
+}
+
+QImage paintedFresh(const RenderTree& tree) {
+    QImage image = blank(QSize(280, 100), 2);
+    QPainter painter(&image);
+    Renderer().paint(painter, tree);
+    return image;
+}
+
+TEST(RendererCache, AGroupDrawnAsOneIsDrawnAgainOnlyWhenItWouldLookDifferent) {
+    struct Case {
+        const char* name;
+        double x;
+        Color line;
+        std::size_t renders;
+    };
+    // Starting from the graph at x = 5; the changed graph is painted twice, as it comes to rest.
+    const Case cases[] = {
+        {"unchanged", 5, Color::purple, 1},
+        {"moved by whole pixels", 7.5, Color::purple, 1},
+        {"moved by a fraction of a pixel", 5.2, Color::purple, 2},
+        {"its line another colour", 5, Color::blue, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = blank(QSize(280, 100), 2);
+        Renderer renderer;
+        const RenderTree first = graph(5, Color::purple), changed = graph(c.x, c.line);
+        for (const RenderTree* tree : {&first, &changed, &changed}) {
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.paint(painter, *tree);
+        }
+        EXPECT_EQ(renderer.groupLayerRenders(), c.renders);
+        EXPECT_EQ(largestDifference(image, paintedFresh(changed)), 0);
+        EXPECT_LE(largestDifference(image, paintedFresh(graph(c.x, c.line, false))), 2) << "as its parts draw it";
+        EXPECT_TRUE(renderer.approximateArea().isEmpty());
+    }
+}
+
+TEST(RendererCache, AGroupSlidingByFractionsOfAPixelKeepsItsLayerUntilItStops) {
+    QImage image = blank(QSize(280, 100), 2);
+    Renderer renderer;
+    double x = 10;
+    for (int frame = 0; frame < 12; ++frame, x -= 0.14) {   // about a quarter of a device pixel a frame
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.paint(painter, graph(x, Color::purple));
+    }
+    EXPECT_EQ(renderer.groupLayerRenders(), 2u) << "drawn once, and again exactly for its first step";
+    EXPECT_EQ(renderer.shadowRenders(), 1u) << "the glow inside keeps its blur";
+    EXPECT_TRUE(renderer.approximateArea().boundingRect().contains(QRect(int(x) + 1, 25, 118, 18)));
+    EXPECT_LE(largestDifference(image, paintedFresh(graph(x + 0.14, Color::purple))), 80) << "at most half a device pixel off";
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        renderer.paint(painter, graph(x + 0.14, Color::purple));
+    }
+    EXPECT_EQ(renderer.groupLayerRenders(), 3u);
+    EXPECT_EQ(largestDifference(image, paintedFresh(graph(x + 0.14, Color::purple))), 0);
+    EXPECT_TRUE(renderer.approximateArea().isEmpty());
+}
+
 TEST(RendererCache, PaintingAnAreaDrawsOnlyWhatMeetsIt) {
     const RenderTree tree = lay(HStack({.spacing = 20}, {Rectangle().fill(Color::red).frame(20, 20), Circle().fill(Color::blue).frame(20, 20)}));
     QImage image = blank(QSize(60, 20), 1);
