@@ -16,21 +16,33 @@ struct Plane {
     float* row(int y) { return values.data() + std::size_t(y) * std::size_t(width); }
 };
 
-// One box pass along the rows, then one down the columns (the columns kept as running sums, row
-// by row, so the plane is read in memory order). `scratch` holds as many values as the plane.
+// One box pass along the rows, then one down the columns. Both keep running sums: the rows
+// four at a time, so that their sums do not wait on each other, and the columns as a row of
+// sums moved down the plane, so that it is read in memory order. `scratch` holds as many
+// values as the plane.
 void boxBlurPass(Plane plane, std::vector<float>& scratch, std::vector<float>& sums, int radius) {
     const int width = plane.width, height = plane.height;
     const float norm = 1.0f / float(2 * radius + 1);
     const auto w = std::size_t(width);
-    for (int y = 0; y < height; ++y) {
-        const float* in = plane.row(y);
-        float* out = &scratch[std::size_t(y) * w];
-        float sum = 0;
-        for (int i = 0; i <= radius && i < width; ++i) sum += in[i];
+    constexpr int together = 4;
+    for (int y0 = 0; y0 < height; y0 += together) {
+        const int rows = std::min(together, height - y0);
+        const float* in[together];
+        float* out[together];
+        float sum[together] = {};
+        for (int r = 0; r < together; ++r) {
+            const int y = y0 + std::min(r, rows - 1);   // a short last group repeats its last row
+            in[r] = plane.row(y);
+            out[r] = &scratch[std::size_t(y) * w];
+            for (int i = 0; i <= radius && i < width; ++i) sum[r] += in[r][i];
+        }
         for (int x = 0; x < width; ++x) {
-            out[x] = sum * norm;
-            if (x + radius + 1 < width) sum += in[x + radius + 1];
-            if (x - radius >= 0) sum -= in[x - radius];
+            const bool add = x + radius + 1 < width, remove = x - radius >= 0;
+            for (int r = 0; r < together; ++r) {
+                out[r][x] = sum[r] * norm;
+                if (add) sum[r] += in[r][x + radius + 1];
+                if (remove) sum[r] -= in[r][x - radius];
+            }
         }
     }
     sums.assign(w, 0.0f);

@@ -7,6 +7,7 @@
 #include "ui/Hashing.h"
 #include "ui/Symbols.h"
 
+#include <QTextLayout>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QTransform>
@@ -168,6 +169,7 @@ void Renderer::paint(QPainter& painter, const RenderTree& tree, const QRegion* a
     forgetLeftNodes(shadows_, tree);
     forgetLeftNodes(shapes_, tree);
     forgetLeftNodes(groups_, tree);
+    forgetLeftNodes(texts_, tree);
 }
 
 void Renderer::paintNode(QPainter& painter, const RenderNode& node, const QRegion* area) {
@@ -410,18 +412,7 @@ void Renderer::paintContent(QPainter& painter, const RenderNode& node) {
         }
         if (direct_ || !paintCachedShape(painter, node)) paintShape(painter, node);
     } else if (const TextDrawing* t = node.text()) {
-        if (!t->foreground.isVisible()) return;
-        painter.setFont(t->font.toQFont());
-        painter.setPen(QPen(brushFor(t->foreground, node.frame), 1));
-        double y = node.frame.y() + t->ascent;
-        for (const TextLine& line : t->lines) {
-            const double slack = node.frame.width() - line.width;
-            const double x = node.frame.x() + (t->alignment == TextAlignment::leading ? 0
-                                               : t->alignment == TextAlignment::center ? slack / 2
-                                                                                       : slack);
-            painter.drawText(QPointF(x, y), line.text);
-            y += t->lineHeight + t->lineSpacing;
-        }
+        paintText(painter, node, *t);
     } else if (const ImageDrawing* i = node.image()) {
         const QRectF rect = i->imageRect.translated(node.frame.topLeft());
         if (!i->image.isNull()) {
@@ -438,6 +429,57 @@ void Renderer::paintContent(QPainter& painter, const RenderNode& node) {
             painter.drawText(QRectF(-side / 2, -side / 2, side, side), Qt::AlignCenter, QString::fromUcs4(&i->symbolGlyph, 1));
             painter.restore();
         }
+    }
+}
+
+void Renderer::paintText(QPainter& painter, const RenderNode& node, const TextDrawing& t) {
+    if (!t.foreground.isVisible()) return;
+    const QFont font = t.font.toQFont();
+    painter.setFont(font);
+    painter.setPen(QPen(brushFor(t.foreground, node.frame), 1));
+    // Shaping a line into glyphs costs far more than drawing them: a solid-coloured text keeps its
+    // shaped lines while its lines and font stay (its colour and place may change).
+    KeptText* kept = nullptr;
+    if (t.foreground.kind == Paint::Kind::color) {
+        Hasher h;
+        for (const TextLine& line : t.lines) h.add(line.text);
+        h.add(std::uint64_t(qHash(font.key())));
+        kept = &texts_[node.id.value];
+        if (kept->hash != h.value() || kept->lines.size() != t.lines.size()) {
+            kept->hash = h.value();
+            kept->lines.clear();
+            for (const TextLine& line : t.lines) {
+                QTextLayout layout(line.text, font);
+                layout.setCacheEnabled(true);
+                layout.beginLayout();
+                QTextLine shaped = layout.createLine();
+                layout.endLayout();
+                QList<QGlyphRun> runs = layout.glyphRuns();
+                if (shaped.isValid()) {
+                    for (QGlyphRun& run : runs) {
+                        QList<QPointF> at = run.positions();
+                        for (QPointF& p : at) p.ry() -= shaped.ascent();
+                        run.setPositions(at);
+                    }
+                }
+                kept->lines.push_back(std::move(runs));
+            }
+        }
+        kept->used = true;
+    }
+    double y = node.frame.y() + t.ascent;
+    for (std::size_t i = 0; i < t.lines.size(); ++i) {
+        const TextLine& line = t.lines[i];
+        const double slack = node.frame.width() - line.width;
+        const double x = node.frame.x() + (t.alignment == TextAlignment::leading ? 0
+                                           : t.alignment == TextAlignment::center ? slack / 2
+                                                                                  : slack);
+        if (!kept) {
+            painter.drawText(QPointF(x, y), line.text);
+        } else {
+            for (const QGlyphRun& run : kept->lines[i]) painter.drawGlyphRun(QPointF(x, y), run);
+        }
+        y += t.lineHeight + t.lineSpacing;
     }
 }
 

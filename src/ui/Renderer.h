@@ -9,12 +9,15 @@
 
 #include <QImage>
 #include <QRegion>
+#include <QGlyphRun>
+#include <QList>
 
 #include <map>
 #include <QPainter>
 
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 namespace velvane::ui {
 
@@ -72,7 +75,14 @@ private:
         bool changedLastPaint = false;
         bool exact = true;  // false for a drawing made the quick way while it changes
     };
+    // A text's lines laid out once into glyphs, kept while the text, its font and its lines stay.
+    struct KeptText {
+        std::uint64_t hash = 0;
+        std::vector<QList<QGlyphRun>> lines;   // each placed with its baseline at 0
+        bool used = false;
+    };
     void paintNode(QPainter& painter, const RenderNode& node, const QRegion* area);
+    void paintText(QPainter& painter, const RenderNode& node, const TextDrawing& text);
     void paintContent(QPainter& painter, const RenderNode& node);
     void paintChildrenClipped(QPainter& painter, const RenderNode& node);
     void paintShadow(QPainter& painter, const RenderNode& node);
@@ -87,6 +97,7 @@ private:
     std::unordered_map<std::uint64_t, CachedShadow> shadows_;
     std::unordered_map<std::uint64_t, KeptLayer> shapes_;
     std::unordered_map<std::uint64_t, KeptLayer> groups_;
+    std::unordered_map<std::uint64_t, KeptText> texts_;
     std::size_t shadowRenders_ = 0;
     std::size_t shapeRenders_ = 0;
     std::size_t groupRenders_ = 0;

@@ -414,6 +414,69 @@ TEST(RendererCache, AGroupSlidingByFractionsOfAPixelKeepsItsLayerUntilItStops) {
     EXPECT_TRUE(renderer.approximateArea().isEmpty());
 }
 
+TEST(RendererCache, AKeptTextFollowsItsTextFontAndColourAndDrawsAsThePainterDrawsIt) {
+    auto label = [](const QString& text, const Font& font, const Color& colour, double x) {
+        return layout(Text(text).font(font).foregroundColor(colour).lineLimit(2).frame({.width = 90}).offset(x, 0).padding(6), {});
+    };
+    // The painter's own text drawing of every line, for comparison.
+    auto drawnDirectly = [](const RenderTree& tree, double scale) {
+        QImage image = blank(QSize(int(std::ceil(tree.size().width() * scale)), int(std::ceil(tree.size().height() * scale))), scale);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        for (const RenderNode* n : tree.findAll([](const RenderNode& n) { return n.text() != nullptr; })) {
+            const TextDrawing& t = *n->text();
+            painter.setFont(t.font.toQFont());
+            painter.setPen(t.foreground.color);
+            const QPointF at = tree.transformTo(*n).map(n->frame.topLeft());
+            double y = at.y() + t.ascent;
+            for (const TextLine& line : t.lines) {
+                painter.drawText(QPointF(at.x(), y), line.text);
+                y += t.lineHeight + t.lineSpacing;
+            }
+        }
+        return image;
+    };
+    const Font caption = Font::system(10, Weight::medium), figure = Font::system(16, Weight::semibold, FontDesign::monospaced);
+    struct Case {
+        const char* name;
+        QString text;
+        Font font;
+        Color colour;
+        double x;
+    };
+    const Case cases[] = {
+        {"unchanged", "Core 12", caption, Color::black, 0},
+        {"another text", "Core 13", caption, Color::black, 0},
+        {"another font", "Core 12", figure, Color::black, 0},
+        {"another colour", "Core 12", caption, Color::red, 0},
+        {"moved off the pixel grid", "Core 12", caption, Color::black, 3.3},
+        {"two lines", "Performance Cluster 56.56%", caption, Color::blue.opacity(0.6), 0},
+    };
+    for (const double scale : {1.0, 2.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(scale);
+            const RenderTree first = label("Core 12", caption, Color::black, 0), changed = label(c.text, c.font, c.colour, c.x);
+            Renderer renderer;
+            QImage image;
+            for (const RenderTree* tree : {&first, &changed}) {
+                image = blank(QSize(int(std::ceil(tree->size().width() * scale)), int(std::ceil(tree->size().height() * scale))), scale);
+                QPainter painter(&image);
+                renderer.paint(painter, *tree);
+            }
+            // Glyphs shaped once may sit a fraction of a pixel from where the painter's own text
+            // drawing puts them; a text, font or colour not followed differs by far more.
+            EXPECT_LE(largestDifference(image, drawnDirectly(changed, scale)), 64);
+            QImage fresh = blank(image.size(), scale);
+            {
+                QPainter painter(&fresh);
+                Renderer().paint(painter, changed);
+            }
+            EXPECT_EQ(largestDifference(image, fresh), 0) << "as a new renderer draws it";
+        }
+    }
+}
+
 TEST(RendererCache, PaintingAnAreaDrawsOnlyWhatMeetsIt) {
     const RenderTree tree = lay(HStack({.spacing = 20}, {Rectangle().fill(Color::red).frame(20, 20), Circle().fill(Color::blue).frame(20, 20)}));
     QImage image = blank(QSize(60, 20), 1);
