@@ -108,9 +108,10 @@ QRectF alignedToPixels(const QPainter& painter, const QRectF& rect) {
     return QRectF(start, end);
 }
 
-// Qt hands a blit of 96 rows or more to its thread pool, which costs more than the copy itself
-// for layers of this size; strips of fewer rows are copied on this thread.
-constexpr int stripRows = 64;
+// Qt hands a blit of 96 spans or more to its thread pool, which costs more than the copy itself
+// for layers of this size (under a clip of several rectangles, a row is a span for each); strips
+// of fewer rows are copied on this thread.
+constexpr int stripRows = 24;
 
 // Draws a layer of `scale` pixels a point with its top-left corner at `origin`. When the
 // painter's pixels are the layer's, `snap` moves it to the nearest device pixel and it is
@@ -170,6 +171,7 @@ void Renderer::paint(QPainter& painter, const RenderTree& tree, const QRegion* a
     forgetLeftNodes(shapes_, tree);
     forgetLeftNodes(groups_, tree);
     forgetLeftNodes(texts_, tree);
+    forgetLeftNodes(clips_, tree);
 }
 
 void Renderer::paintNode(QPainter& painter, const RenderNode& node, const QRegion* area) {
@@ -202,30 +204,40 @@ void Renderer::paintChildrenClipped(QPainter& painter, const RenderNode& node) {
     if (node.frame.isEmpty()) return;
     const QRectF rect = alignedToPixels(painter, node.frame);
     const double scale = layerScale(painter);
-    QImage layer = makeLayer(rect, scale);
     const QRegion approximateBefore = approximate_;
+    // The layer and the outline's mask are kept for the next paint: a clipped bar whose content
+    // breathes is drawn into the same layer through the same mask frame after frame.
+    KeptClip& kept = clips_[node.id.value];
+    kept.used = true;
+    Hasher h;
+    h.add(drawingHash(node, rect.topLeft())).add(rect.size()).add(scale);
+    const QSize pixels = makeLayer(rect, scale).size();
+    if (kept.hash != h.value() || kept.mask.size() != pixels) {
+        kept.hash = h.value();
+        kept.mask = makeLayer(rect, scale);
+        QPainter m(&kept.mask);
+        beginLayer(m, rect, scale);
+        m.fillPath(node.clip->pathIn(rect), Qt::black);
+    }
+    if (kept.layer.size() != pixels) kept.layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    kept.layer.setDevicePixelRatio(1);
+    kept.layer.fill(Qt::transparent);
     {
-        QPainter p(&layer);
+        QPainter p(&kept.layer);
         beginLayer(p, rect, scale);
         paintContent(p, node);
         for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
         // Composition only touches the pixels a primitive covers, so the outline goes through a
         // mask image that covers the whole layer.
-        QImage mask = makeLayer(rect, scale);
-        {
-            QPainter m(&mask);
-            beginLayer(m, rect, scale);
-            m.fillPath(node.clip->pathIn(rect), Qt::black);
-        }
         p.resetTransform();
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, mask);
+        p.drawImage(0, 0, kept.mask);
     }
     // What was drawn close to exact inside the layer is, out here, somewhere in the whole layer.
     if (approximate_ != approximateBefore) {
         approximate_ = approximateBefore + painter.worldTransform().mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1);
     }
-    drawLayer(painter, rect.topLeft(), layer, scale, true);
+    drawLayer(painter, rect.topLeft(), kept.layer, scale, true);
 }
 
 namespace {

@@ -81,6 +81,12 @@ private:
         std::vector<QList<QGlyphRun>> lines;   // each placed with its baseline at 0
         bool used = false;
     };
+    // The layer a node with an outline clip draws its children into, and the outline's mask.
+    struct KeptClip {
+        std::uint64_t hash = 0;   // the outline and the layer's place within a device pixel
+        QImage mask, layer;
+        bool used = false;
+    };
     void paintNode(QPainter& painter, const RenderNode& node, const QRegion* area);
     void paintText(QPainter& painter, const RenderNode& node, const TextDrawing& text);
     void paintContent(QPainter& painter, const RenderNode& node);
@@ -98,6 +104,7 @@ private:
     std::unordered_map<std::uint64_t, KeptLayer> shapes_;
     std::unordered_map<std::uint64_t, KeptLayer> groups_;
     std::unordered_map<std::uint64_t, KeptText> texts_;
+    std::unordered_map<std::uint64_t, KeptClip> clips_;
     std::size_t shadowRenders_ = 0;
     std::size_t shapeRenders_ = 0;
     std::size_t groupRenders_ = 0;

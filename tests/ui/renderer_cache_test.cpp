@@ -477,6 +477,47 @@ TEST(RendererCache, AKeptTextFollowsItsTextFontAndColourAndDrawsAsThePainterDraw
     }
 }
 
+TEST(RendererCache, AClippedLayerKeptForTheNextPaintFollowsItsContentAndOutline) {
+    auto bar = [](double fill, double x, double width, Color colour) {
+        return lay(Capsule(CornerStyle::continuous)
+                       .fill(Color::black.opacity(0.05))
+                       .overlay(Capsule(CornerStyle::continuous).fill(colour).frame(width * fill, 10).shadow(colour.opacity(0.8), 4),
+                                Alignment::leading)
+                       .clipShape(Capsule(CornerStyle::continuous))
+                       .frame(width, 10)
+                       .offset(x, 0)
+                       .frame(320, 16, Alignment::leading));
+    };
+    struct Case {
+        const char* name;
+        RenderTree changed;
+    };
+    const Case cases[] = {
+        {"unchanged", bar(0.5, 3, 300, Color::green)},
+        {"a longer fill", bar(0.7, 3, 300, Color::green)},
+        {"another colour", bar(0.5, 3, 300, Color::red)},
+        {"moved by a fraction of a pixel", bar(0.5, 3.3, 300, Color::green)},
+        {"narrower", bar(0.5, 3, 240, Color::green)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Renderer renderer;
+        QImage image = blank(QSize(640, 32), 2);
+        const RenderTree first = bar(0.5, 3, 300, Color::green);
+        for (const RenderTree* tree : {&first, &c.changed}) {
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.paint(painter, *tree);
+        }
+        QImage fresh = blank(QSize(640, 32), 2);
+        {
+            QPainter painter(&fresh);
+            Renderer().paint(painter, c.changed);
+        }
+        EXPECT_EQ(largestDifference(image, fresh), 0);
+    }
+}
+
 TEST(RendererCache, PaintingAnAreaDrawsOnlyWhatMeetsIt) {
     const RenderTree tree = lay(HStack({.spacing = 20}, {Rectangle().fill(Color::red).frame(20, 20), Circle().fill(Color::blue).frame(20, 20)}));
     QImage image = blank(QSize(60, 20), 1);
