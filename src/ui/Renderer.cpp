@@ -2,7 +2,6 @@
 
 #include "platform/desktop/Image.h"
 
-#include "ui/ArcStroke.h"
 #include "ui/Blur.h"
 #include "ui/Hashing.h"
 #include "ui/Symbols.h"
@@ -266,13 +265,11 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     constexpr int staleFramesWhileChanging = 3;
     const bool fits = !cached.content.isNull() && cached.scale == scale && cached.reach >= reach;
     const bool changed = !cached.content.isNull() && hash != cached.lastHash;
-    const bool changing = changed && cached.changedLastPaint && !direct_;
     const bool stale = fits && cached.contentHash != hash;
-    const bool drawStale = stale && changing && cached.staleFrames < staleFramesWhileChanging;
+    const bool drawStale = stale && changed && cached.changedLastPaint && !direct_ && cached.staleFrames < staleFramesWhileChanging;
     cached.lastHash = hash;
     cached.changedLastPaint = changed;
-    bool drewQuickly = false;
-    if (!fits || (stale && !drawStale) || (!cached.exact && !changing)) {
+    if (!fits || (stale && !drawStale)) {
         const QRectF content = contentBounds(node);
         if (content.isEmpty()) return;
         const QRectF rect = content.adjusted(-reach, -reach, reach, reach);
@@ -280,20 +277,13 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
         QPainter p(&layer);
         beginLayer(p, rect, scale);
         if (node.clip) p.setClipPath(node.clip->pathIn(node.frame));
-        // Drawn once into the kept content, so its shapes are drawn straight and not kept; while
-        // the content changes, its arcs the quick way.
+        // Drawn once into the kept content, so its shapes are drawn straight and not kept.
         const bool wasDirect = std::exchange(direct_, true);
-        const bool wasQuick = std::exchange(quickArcs_, changing);
-        const bool drewQuicklyBefore = std::exchange(drewQuickly_, false);
         paintContent(p, node);
         for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
-        drewQuickly = drewQuickly_;
         direct_ = wasDirect;
-        quickArcs_ = wasQuick;
-        drewQuickly_ = drewQuicklyBefore || drewQuickly;
         p.end();
         cached = CachedShadow{hash, hash, changed, 0, scale, std::move(layer), rect.topLeft() - node.frame.topLeft(), reach};
-        cached.exact = !drewQuickly;
     } else if (drawStale) {
         ++cached.staleFrames;
     }
@@ -320,7 +310,7 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     painter.save();
     painter.setOpacity(painter.opacity() * shadow.color.alphaF());
     const QPointF origin = node.frame.topLeft() + cached.origin + shadow.offset;
-    if (drawStale || drewQuickly) approximate_ += painter.worldTransform().mapRect(QRectF(origin, QSizeF(blurred.size()) / scale)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (drawStale) approximate_ += painter.worldTransform().mapRect(QRectF(origin, QSizeF(blurred.size()) / scale)).toAlignedRect().adjusted(-1, -1, 1, 1);
     drawLayer(painter, origin, blurred, scale, true);
     painter.restore();
 }
@@ -332,23 +322,18 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
     const ShapeDrawing& s = *node.shape();
     if (s.geometry.isRectangle() && s.trimFrom <= 0 && s.trimTo >= 1) return false;
     return paintKeptLayer(painter, shapes_[node.id.value], node, drawingHash(node, node.frame.topLeft()),
-                                     [this, &node](QImage& layer, const QTransform& toLayer, bool quick) {
-                                         ++shapeRenders_;
-                                         // An arc whose trim keeps changing paint after paint (a ring
-                                         // easing to a new value) is drawn the quick way.
-                                         if (quick && drawArcStroke(layer, toLayer, node)) return true;
-                                         QPainter p(&layer);
-                                         p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                                                          QPainter::SmoothPixmapTransform);
-                                         p.setWorldTransform(toLayer);
-                                         paintShape(p, node);
-                                         return false;
-                                     });
+                          [this, &node](QImage& layer, const QTransform& toLayer) {
+                              ++shapeRenders_;
+                              QPainter p(&layer);
+                              p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+                              p.setWorldTransform(toLayer);
+                              paintShape(p, node);
+                          });
 }
 
 bool Renderer::paintGroupLayer(QPainter& painter, const RenderNode& node) {
     return paintKeptLayer(painter, groups_[node.id.value], node, contentHash(node),
-                          [this, &node](QImage& layer, const QTransform& toLayer, bool) {
+                          [this, &node](QImage& layer, const QTransform& toLayer) {
                               QPainter p(&layer);
                               p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
                               p.setWorldTransform(toLayer);
@@ -358,12 +343,11 @@ bool Renderer::paintGroupLayer(QPainter& painter, const RenderNode& node) {
                               for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
                               direct_ = wasDirect;
                               ++groupRenders_;
-                              return false;
                           });
 }
 
 bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const RenderNode& node, std::uint64_t hash,
-                              const std::function<bool(QImage&, const QTransform&, bool)>& draw) {
+                              const std::function<void(QImage&, const QTransform&)>& draw) {
     const double scale = deviceScale(painter);
     const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(scale, scale);
     const QRectF bounds = toDevice.mapRect(contentBounds(node));
@@ -374,8 +358,7 @@ bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const Render
     // copied back without resampling; it is kept while those stay and the frame keeps its
     // position within a device pixel. While the frame keeps moving paint after paint (a slide),
     // the layer drawn at another position within a pixel is copied to the nearest whole pixel;
-    // a single move, and a frame that holds still again, is drawn exactly. While the drawing
-    // keeps changing paint after paint, it may be drawn a quick way; once it holds still, exactly.
+    // a single move, and a frame that holds still again, is drawn exactly.
     const QTransform linear(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), 0, 0);
     const QPointF device = toDevice.map(node.frame.topLeft());
     const QPoint devicePixel(int(std::floor(device.x())), int(std::floor(device.y())));
@@ -385,10 +368,7 @@ bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const Render
     const bool moved = !cached.image.isNull() && position != cached.lastDevice;
     const bool sliding = moved && cached.movedLastPaint;
     const bool kept = !cached.image.isNull() && cached.hash == hash && cached.linear == linear;
-    const bool changed = !cached.image.isNull() && hash != cached.lastHash;
-    const bool quick = changed && cached.changedLastPaint && cached.phase == phase;
-    bool drewQuickly = false;
-    if (!kept || (cached.phase != phase && !sliding) || (!cached.exact && !quick)) {
+    if (!kept || (cached.phase != phase && !sliding)) {
         const QPoint topLeft(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
         const QPoint bottomRight(int(std::ceil(bounds.right())), int(std::ceil(bounds.bottom())));
         const QSize size(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y()));
@@ -396,20 +376,17 @@ bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const Render
         QImage layer = cached.image.size() == size ? std::move(cached.image) : QImage(size, QImage::Format_ARGB32_Premultiplied);
         layer.setDevicePixelRatio(1);   // drawing it set the device's ratio on it
         layer.fill(Qt::transparent);
-        drewQuickly = draw(layer, toDevice * QTransform::fromTranslate(-topLeft.x(), -topLeft.y()), quick);
+        draw(layer, toDevice * QTransform::fromTranslate(-topLeft.x(), -topLeft.y()));
         cached = KeptLayer{hash, linear, phase, std::move(layer), topLeft - devicePixel, false};
-        cached.exact = !drewQuickly;
     }
     cached.used = true;
     cached.lastDevice = position;
     cached.movedLastPaint = moved;
-    cached.lastHash = hash;
-    cached.changedLastPaint = changed;
     painter.save();
     painter.resetTransform();
     const QPointF shift = phase - cached.phase;   // none for a layer drawn at this position
     const QPointF at = (QPointF(devicePixel + cached.offset) + shift) / scale;
-    if (!shift.isNull() || drewQuickly) approximate_ += QRectF(at, QSizeF(cached.image.size()) / scale).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!shift.isNull()) approximate_ += QRectF(at, QSizeF(cached.image.size()) / scale).toAlignedRect().adjusted(-1, -1, 1, 1);
     drawLayer(painter, at, cached.image, scale, true);
     painter.restore();
     return true;
@@ -417,11 +394,6 @@ bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const Render
 
 void Renderer::paintContent(QPainter& painter, const RenderNode& node) {
     if (node.shape()) {
-        if (direct_ && quickArcs_ && !painter.hasClipping() && painter.device()->devType() == QInternal::Image &&
-            drawArcStroke(*static_cast<QImage*>(painter.device()), painter.worldTransform(), node, painter.opacity())) {
-            drewQuickly_ = true;
-            return;
-        }
         if (direct_ || !paintCachedShape(painter, node)) paintShape(painter, node);
     } else if (const TextDrawing* t = node.text()) {
         paintText(painter, node, *t);

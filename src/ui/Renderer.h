@@ -58,7 +58,6 @@ private:
         // (keyed negative for a blur made at half the pixels).
         std::map<int, QImage> blurredByHalfWidth;
         bool used = false;
-        bool exact = true;  // false for content with arcs drawn the quick way while they changed
     };
     // Qt fills and strokes antialiased outlines far slower than it copies pixels, so such shapes,
     // and groups drawn as one, are drawn once into a layer of device pixels and kept.
@@ -71,9 +70,6 @@ private:
         bool used = false;
         QPointF lastDevice; // where the last paint put the frame, in sixteenths of a device pixel
         bool movedLastPaint = false;
-        std::uint64_t lastHash = 0;   // the drawing as the last paint asked for it
-        bool changedLastPaint = false;
-        bool exact = true;  // false for a drawing made the quick way while it changes
     };
     // A text's lines laid out once into glyphs, kept while the text, its font and its lines stay.
     struct KeptText {
@@ -94,10 +90,10 @@ private:
     void paintShadow(QPainter& painter, const RenderNode& node);
     bool paintCachedShape(QPainter& painter, const RenderNode& node);
     bool paintGroupLayer(QPainter& painter, const RenderNode& node);
-    // Draws `node` from its kept layer, drawing the layer again with `draw` (which says whether
-    // it drew the quick way) when needed. False for a drawing too large to keep.
+    // Draws `node` from its kept layer, drawing the layer again with `draw` when needed. False
+    // for a drawing too large to keep.
     bool paintKeptLayer(QPainter& painter, KeptLayer& cached, const RenderNode& node, std::uint64_t hash,
-                        const std::function<bool(QImage& layer, const QTransform& toLayer, bool quick)>& draw);
+                        const std::function<void(QImage& layer, const QTransform& toLayer)>& draw);
 
     const RenderTree* tree_ = nullptr;   // the tree being painted, for its bounds
     std::unordered_map<std::uint64_t, CachedShadow> shadows_;
@@ -109,8 +105,6 @@ private:
     std::size_t shapeRenders_ = 0;
     std::size_t groupRenders_ = 0;
     bool direct_ = false;   // drawing a glow's content: its shapes are drawn straight, not kept
-    bool quickArcs_ = false;   // ... while it changes, with arcs drawn the quick way
-    bool drewQuickly_ = false;
     QRegion approximate_;
 };
 

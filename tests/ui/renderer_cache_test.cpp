@@ -197,41 +197,6 @@ TEST(RendererCache, AGlowWhoseArcEasesBlursFewerTimesThanFramesAndExactlyAtRest)
     EXPECT_LE(largestDifference(image, fresh), 1);
 }
 
-TEST(RendererCache, AnArcEasingFrameAfterFrameIsDrawnCloseToExactAndExactlyAtRest) {
-    auto arc = [](double fraction) {
-        return lay(Circle().trim(0, fraction).stroke(Color::purple, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::round})
-                       .rotationEffect(Angle::degrees(-90)).frame(38, 38).padding(5.25));
-    };
-    auto fresh = [](const RenderTree& tree) {
-        QImage image = blank(QSize(97, 97), 2);
-        QPainter painter(&image);
-        Renderer().paint(painter, tree);
-        return image;
-    };
-    QImage image = blank(QSize(97, 97), 2);
-    Renderer renderer;
-    constexpr int frames = 21;
-    for (int frame = 0; frame <= frames; ++frame) {
-        const RenderTree tree = arc(0.2 + 0.5 * frame / frames);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.paint(painter, tree);
-        if (frame < 2) continue;   // the first change is drawn exactly
-        SCOPED_TRACE(frame);
-        EXPECT_TRUE(renderer.approximateArea().contains(QRect(6, 6, 38, 38))) << "the whole ring is to be painted again";
-        EXPECT_LE(largestDifference(image, fresh(tree)), 160) << "the arc where it stands";
-    }
-    EXPECT_EQ(renderer.shapeLayerRenders(), std::size_t(frames + 1)) << "the layer follows every frame";
-    // At rest: the same tree again draws it exactly.
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        renderer.paint(painter, arc(0.7));
-    }
-    EXPECT_EQ(largestDifference(image, fresh(arc(0.7))), 0);
-    EXPECT_TRUE(renderer.approximateArea().isEmpty());
-}
-
 TEST(RendererCache, AFadingGlowKeepsItsBlurAndAGrowingOneBlursAgain) {
     auto glow = [](double opacity, double radius) {
         return lay(Circle().fill(Color::green).frame(20, 20).shadow(Color::green.opacity(opacity), radius).padding(20));
