@@ -12,8 +12,10 @@
 namespace velvane {
 
 // Hosts the figures view over the status button. It draws the figures and nothing else (no
-// background) in the label colours of the bar's appearance, follows the model, and never takes a mouse event: every
-// press on it is a press on the button beneath.
+// background) in the label colours of the bar's appearance, follows the model, and never takes a
+// mouse event: every press on it is a press on the button beneath. A write to the model that
+// leaves both texts as they are asks for no drawing: the status item draws again only for other
+// texts, another appearance or another size.
 class PassthroughHostingView final : public platform::DesktopView {
 public:
     // `measurer`: how texts are measured; absent, with the desktop's fonts.
@@ -43,6 +45,10 @@ protected:
     void draw(QPainter& painter) const override;
 
 private:
+    // The model was written: the texts are made again, and the item drawn again when they differ
+    // from those it shows.
+    void followModel();
+
     // The last `kept` pictures of the figures, most recent first: the figures are drawn every
     // second, mostly with the same texts or with texts shown a moment ago (an idle machine's
     // load moves between a few percent), so they are laid out and painted anew only when none
@@ -77,6 +83,8 @@ private:
 
     MenuBarStatsView rootView_;
     const ui::TextMeasurer* measurer_;
+    // The texts of the last drawing asked for.
+    QString shownCPUText_, shownRAMText_;
     platform::AnyCancellable modelChanges_;
     mutable Recent<Picture, 16> pictures_;
     // The width each pair of texts needs, at the height it was laid out for. The values are drawn
