@@ -170,6 +170,39 @@ TEST(MenuBarStatsViewTest, OnlyOtherTextsAnotherBarOrAnotherSizeDrawTheItemAgain
     }
 }
 
+TEST(MenuBarStatsViewTest, FiguresDrawnThroughAKeptLayoutLookAsIfLaidOutAnew) {
+    // With the desktop's fonts: the kept layout of "37%" beside "7.3G" draws "42%" beside "7.1G".
+    MenuBarStatsModel model;
+    setFigures(model, 37, 7.3, 16);
+    FiguresItem figures(model);
+    struct Step {
+        const char* what;
+        double cpu, used, total;
+        platform::Appearance bar;
+    };
+    const Step steps[] = {
+        {"other digits", 42, 7.1, 16, platform::Appearance::light},
+        {"other digits again", 88, 4.6, 16, platform::Appearance::light},
+        {"a digit more", 100, 4.6, 16, platform::Appearance::light},
+        {"whole gigabytes", 100, 12.7, 16, platform::Appearance::light},
+        {"back to the first shapes", 37, 7.3, 16, platform::Appearance::light},
+        {"terabytes", 5, 1536, 2048, platform::Appearance::light},
+        {"a dark bar", 6, 1400, 2048, platform::Appearance::dark},
+        {"the first shapes on the dark bar", 12, 8.8, 16, platform::Appearance::dark},
+    };
+    for (const Step& step : steps) {
+        figures.item->setAppearance(step.bar);
+        setFigures(model, step.cpu, step.used, step.total);
+        runMainLoopTurn();
+        MenuBarStatsModel freshModel;
+        setFigures(freshModel, step.cpu, step.used, step.total);
+        FiguresItem fresh(freshModel);
+        fresh.item->setAppearance(step.bar);
+        EXPECT_EQ(figures.view->renderTree().texts(), fresh.view->renderTree().texts()) << step.what;
+        EXPECT_TRUE(figures.item->render(2) == fresh.item->render(2)) << step.what;
+    }
+}
+
 TEST(MenuBarStatsViewTest, EveryPressOnTheFiguresGoesToTheButton) {
     MenuBarStatsModel model;
     FiguresItem figures(model);
