@@ -78,21 +78,7 @@ TEST_F(TrayTest, AnExposedIconShowsTheFiguresOfNowNotThoseFirstDrawn) {
     velvane.start(desktop.display(), bus.address());
     auto figuresShown = [](const Shot& shot) { return inkOf(shot.picture) > 40 && showsDarkText(shot.picture); };
     ASSERT_TRUE(waitForShot("exposed-first", figuresShown));
-
-    CPULoad load(std::max(2U, std::thread::hardware_concurrency() / 4));
-    FigureReader reader;
-    const auto busy = waitForShot("exposed-busy", [&](const Shot& shot) {
-        return figuresShown(shot) && reader.cpuPercent(shot) >= 10;
-    });
-    ASSERT_TRUE(busy) << "the CPU figure did not follow the load";
-
-    // The figures of the busy machine reached the window after it was first drawn. Once a window
-    // has lain over the icon, the icon draws itself again: the figures are still those of now
-    // (the load goes on), well before the next second's figures could mend a wrong picture.
-    ASSERT_TRUE(desktop.coverAndUncover(busy->geometry));
-    const auto exposed = camera.waitFor("exposed-again", figuresShown, 600ms);
-    ASSERT_TRUE(exposed);
-    EXPECT_GE(reader.cpuPercent(*exposed), 10) << "the icon showed a picture drawn before";
+    expectFiguresFollowTheLoadAlsoAfterAnExpose(desktop, camera, figuresShown, "trayer");
     EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
 }
 
