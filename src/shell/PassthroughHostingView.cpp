@@ -58,10 +58,6 @@ ui::LayoutOptions layoutOptions(const ui::TextMeasurer* measurer, ui::ColorSchem
     return options;
 }
 
-}  // namespace
-
-namespace {
-
 // Gives the text nodes that draw `from` the text `to`, which must be as wide; false when a node
 // that draws it was broken into lines or cut, which only a new layout can say how to draw.
 bool replaceText(ui::RenderNode& node, const QString& from, const QString& to) {
