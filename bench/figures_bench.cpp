@@ -1,6 +1,6 @@
 // What one second of figures mode costs the main thread: the controller writes the three figures,
-// the status item lays the figures view out and draws the button into the tray's picture; and,
-// through a status bar, how often a second's figures make the item draw at all.
+// the status item lays the figures view out and draws the button into the tray's picture; and
+// the same through a status bar.
 #include "platform/desktop/Desktop.h"
 #include "shell/PassthroughHostingView.h"
 
@@ -53,7 +53,7 @@ void BM_FiguresSecondUnchanged(benchmark::State& state) {
 BENCHMARK(BM_FiguresSecondUnchanged);
 
 // A second of figures as the tray sees it: the three writes, then the main loop's turn at which
-// the item draws when something it shows changed. "drawn" is the share of seconds that drew.
+// the item draws. "drawn" is the share of seconds that drew.
 void figuresThroughTheBar(benchmark::State& state, bool changing) {
     platform::InMemoryStatusBar bar;
     MenuBarStatsModel model;

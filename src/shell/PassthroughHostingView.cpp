@@ -7,22 +7,10 @@
 namespace velvane {
 
 PassthroughHostingView::PassthroughHostingView(MenuBarStatsView rootView, const ui::TextMeasurer* measurer)
-    : rootView_(rootView),
-      measurer_(measurer),
-      shownCPUText_(rootView_.cpuFigureText()),
-      shownRAMText_(rootView_.ramFigureText()) {
-    // Drawn first once added to the button, with the texts of now.
-    modelChanges_ = rootView_.model.onObjectDidChange([this] { followModel(); });
-}
-
-void PassthroughHostingView::followModel() {
-    // Each write redraws the view: its texts are made anew from the model. A picture with the
-    // texts the item shows already would be the same picture, so only other texts are drawn.
-    QString cpuText = rootView_.cpuFigureText(), ramText = rootView_.ramFigureText();
-    if (cpuText == shownCPUText_ && ramText == shownRAMText_) return;
-    shownCPUText_ = std::move(cpuText);
-    shownRAMText_ = std::move(ramText);
-    setNeedsDisplay();
+    : rootView_(rootView), measurer_(measurer) {
+    // Every write redraws, also with an equal value; a picture of texts drawn a moment ago is
+    // kept, and the tray is told only of another picture.
+    modelChanges_ = rootView_.model.onObjectDidChange([this] { setNeedsDisplay(); });
 }
 
 platform::DesktopView* PassthroughHostingView::hitTest(QPointF point) {

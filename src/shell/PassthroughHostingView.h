@@ -13,9 +13,7 @@ namespace velvane {
 
 // Hosts the figures view over the status button. It draws the figures and nothing else (no
 // background) in the label colours of the bar's appearance, follows the model, and never takes a
-// mouse event: every press on it is a press on the button beneath. A write to the model that
-// leaves both texts as they are asks for no drawing: the status item draws again only for other
-// texts, another appearance or another size.
+// mouse event: every press on it is a press on the button beneath.
 class PassthroughHostingView final : public platform::DesktopView {
 public:
     // `measurer`: how texts are measured; absent, with the desktop's fonts.
@@ -48,10 +46,6 @@ protected:
     void draw(QPainter& painter) const override;
 
 private:
-    // The model was written: the texts are made again, and the item drawn again when they differ
-    // from those it shows.
-    void followModel();
-
     // The figures laid out anew.
     ui::RenderTree layOut() const;
     // The figures laid out as they are now: a layout of the same text shapes, size and scheme
@@ -92,8 +86,6 @@ private:
 
     MenuBarStatsView rootView_;
     const ui::TextMeasurer* measurer_;
-    // The texts of the last drawing asked for.
-    QString shownCPUText_, shownRAMText_;
     platform::AnyCancellable modelChanges_;
     struct Layout {
         QString shapes;

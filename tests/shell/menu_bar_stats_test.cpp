@@ -135,7 +135,7 @@ TEST(MenuBarStatsViewTest, AValueWiderThanItsColumnIsNeverCutOrWrapped) {
     }
 }
 
-TEST(MenuBarStatsViewTest, OnlyOtherTextsAnotherBarOrAnotherSizeDrawTheItemAgain) {
+TEST(MenuBarStatsViewTest, EveryWriteRedrawsTheItemAlsoWithEqualValuesAsDoesAnotherBarOrSize) {
     MenuBarStatsModel model;
     setFigures(model, 37.4, 7.34, 16);
     FiguresItem figures(model);
@@ -145,11 +145,11 @@ TEST(MenuBarStatsViewTest, OnlyOtherTextsAnotherBarOrAnotherSizeDrawTheItemAgain
         bool drawnAgain;
         const char* shows;
     };
-    // Each write makes the texts anew from the model; the item is drawn when they, the bar or
-    // the item's size differ from what it shows.
+    // Each write redraws the item with texts made anew from the model, also with equal values;
+    // so does another bar or another size.
     const Step steps[] = {
-        {"the same values again", [&] { setFigures(model, 37.4, 7.34, 16); }, false, "37%\nCPU\n7.3G\nRAM"},
-        {"values with the same texts", [&] { setFigures(model, 36.6, 7.26, 15.5); }, false, "37%\nCPU\n7.3G\nRAM"},
+        {"the same values again", [&] { setFigures(model, 37.4, 7.34, 16); }, true, "37%\nCPU\n7.3G\nRAM"},
+        {"values with the same texts", [&] { setFigures(model, 36.6, 7.26, 15.5); }, true, "37%\nCPU\n7.3G\nRAM"},
         {"another CPU text", [&] { model.cpuPercent.set(80); }, true, "80%\nCPU\n7.3G\nRAM"},
         {"another memory text", [&] { model.ramUsedGB.set(12.7); }, true, "80%\nCPU\n13G\nRAM"},
         {"another unit", [&] { model.ramTotalGB.set(2048); }, true, "80%\nCPU\n0.0T\nRAM"},
