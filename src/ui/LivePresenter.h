@@ -26,10 +26,13 @@ public:
 
     bool isAnimating() const { return animator_.isAnimating(); }
 
-    // Frames drawn so far, and how many of them repainted only part of the host.
+    // Frames drawn so far and how many of them repainted only part of the host; the trees laid
+    // out; the area frames and new trees asked to repaint (square points, all together).
     struct FrameCounts {
         long frames = 0;
         long partialFrames = 0;
+        double damagedArea = 0;
+        long builds = 0;
     };
     const FrameCounts& frameCounts() const { return frameCounts_; }
 
