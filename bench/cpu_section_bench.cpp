@@ -156,7 +156,7 @@ void writeFrames(const QString& folder) {
     auto paintFrame = [&] {
         painted.fill(Qt::transparent);
         QPainter painter(&painted);
-        renderer.paint(painter, scene.host->renderTree());
+        renderer.paint(painter, scene.host->paintedTree());
     };
     auto write = [&](const char* name) {
         const QImage fresh = renderToImage(scene.host->renderTree(), scale);

@@ -51,6 +51,7 @@ bool LivePresenter::isOnScreen() const { return host_.isVisible(); }
 QRegion LivePresenter::commit(RenderTree laidOut) {
     ++frameCounts_.builds;
     const Transaction transaction = store_.requests()->takePending().value_or(Transaction::current());
+    animator_.setPixelRatio(host_.devicePixelRatioF());
     const QRegion changed = animator_.present(laidOut, transaction, clock_.now());
     frameCounts_.damagedArea += areaOf(changed);
     runHandlers(store_.endPass(isOnScreen()));
@@ -68,6 +69,7 @@ void LivePresenter::runHandlers(std::vector<std::function<void()>> handlers) {
 }
 
 void LivePresenter::frame(double time) {
+    animator_.setPixelRatio(host_.devicePixelRatioF());
     const QRegion changed = animator_.advance(time);
     if (!changed.isEmpty()) {
         ++frameCounts_.frames;

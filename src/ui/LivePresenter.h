@@ -22,6 +22,7 @@ public:
 
     QRegion commit(RenderTree laidOut) override;
     const RenderTree& presented() const override { return animator_.tree(); }
+    const RenderTree& painted() const override { return animator_.paintedTree(); }
     void setRepaintRequest(std::function<void(const QRegion&)> request) override { repaint_ = std::move(request); }
 
     bool isAnimating() const { return animator_.isAnimating(); }
