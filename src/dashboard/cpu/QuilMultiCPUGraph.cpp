@@ -122,8 +122,11 @@ View QuilMultiCPUGraph::body(ComponentContext& context) const {
         auto slide = [cached, geoSize, graphOffset, mainQueue, interval](const std::vector<CPUHistoryPoint>&,
                                                                           const std::vector<CPUHistoryPoint>& newHistory) {
             const double step = geoSize.get().width() / stepsAcross;
-            cached.set(buildPaths(geoSize.get(), newHistory));
-            withTransaction(Transaction::disabled(), [&] { graphOffset.set(step); });
+            // The new paths and the jump show together, in one update.
+            withTransaction(Transaction::disabled(), [&] {
+                cached.set(buildPaths(geoSize.get(), newHistory));
+                graphOffset.set(step);
+            });
             mainQueue->async([graphOffset, interval] {
                 withAnimation(Animation::linear(interval), [&] { graphOffset.set(0.0); });
             });
