@@ -38,10 +38,9 @@ test: build
 
 # The whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, and under
 # ThreadSanitizer, each in its own build folder. Any report fails the test that caused it.
-# Leak checking is off until the dashboard's status-sentence task no longer keeps its view state
-# alive in a cycle (LeakSanitizer finds it in the MenuRootView tests); `make asan
-# ASAN_OPTIONS=detect_stack_use_after_return=1` runs with it.
-export ASAN_OPTIONS = detect_stack_use_after_return=1:detect_leaks=0
+# LeakSanitizer runs with the address checker; tests/lsan.supp lists the libraries' own caches.
+export ASAN_OPTIONS = detect_stack_use_after_return=1:detect_leaks=1
+export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/lsan.supp
 export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS = halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$(CURDIR)/tests/tsan.supp
 # Qt starts a helper process (QProcess) in a way the thread checker cannot follow: from then on it

@@ -8,7 +8,7 @@
 #include "support/desktop/PrivateSessionBus.h"
 #include "support/ProcessEvents.h"
 
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QRegularExpression>
@@ -83,20 +83,28 @@ struct PublishedItem {
     platform::StatusNotifierToolTip toolTip;
 };
 
+// One property read with a plain Properties.Get call: no introspection of the remote object.
+QVariant propertyOf(const QDBusConnection& bus, const QString& service, const QString& path, const QString& interface,
+                    const QString& name) {
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << interface << name;
+    const QDBusReply<QDBusVariant> reply = bus.call(get);
+    return reply.isValid() ? reply.value().variant() : QVariant();
+}
+
 std::optional<PublishedItem> publishedItem(QDBusConnection bus) {
-    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-                           QStringLiteral("org.kde.StatusNotifierWatcher"), bus);
-    const QStringList items = watcher.property("RegisteredStatusNotifierItems").toStringList();
+    const QStringList items = propertyOf(bus, QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                                         QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                         QStringLiteral("RegisteredStatusNotifierItems"))
+                                  .toStringList();
     for (const QString& entry : items) {
         if (!entry.contains(QLatin1String("org.kde.StatusNotifierItem-"))) continue;
         PublishedItem item;
         item.service = entry.section(u'/', 0, 0);
-        QDBusInterface properties(item.service, QStringLiteral("/StatusNotifierItem"),
-                                  QStringLiteral("org.freedesktop.DBus.Properties"), bus);
         auto get = [&](const char* name) {
-            const QDBusReply<QDBusVariant> reply = properties.call(
-                QStringLiteral("Get"), QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(name));
-            return reply.isValid() ? reply.value().variant() : QVariant();
+            return propertyOf(bus, item.service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                              QString::fromLatin1(name));
         };
         const QVariant pixmaps = get("IconPixmap");
         const QVariant toolTip = get("ToolTip");
