@@ -149,14 +149,13 @@ QRegion RenderAnimator::present(const RenderTree& target, const Transaction& tra
     return damage + damageBetween(paintedBefore, painted_);
 }
 
-bool RenderAnimator::paintStep(RenderNode& node, const DrawableProperties& next, const DrawableProperties& target,
-                               bool finished) const {
+std::optional<DrawableProperties> RenderAnimator::paintStep(const RenderNode& node, const DrawableProperties& next,
+                                                           const DrawableProperties& target, bool finished) const {
     const DrawableProperties painted = node.drawableProperties();
     // At rest a node is painted exactly as it is, however little that differs from the last step.
-    const DrawableProperties step = finished ? next : pixelStep(node, painted, next, target, pixelRatio_);
-    if (step == painted) return false;
-    node.setDrawableProperties(step);
-    return true;
+    DrawableProperties step = finished ? next : pixelStep(node, painted, next, target, pixelRatio_);
+    if (step == painted) return std::nullopt;
+    return step;
 }
 
 void RenderAnimator::showTree(const RenderTree& target, double now) {
@@ -185,7 +184,7 @@ void RenderAnimator::paintTree(const RenderTree& paintedBefore) {
         const DrawableProperties next = node->drawableProperties();
         if (const RenderNode* before = paintedBefore.isEmpty() ? nullptr : paintedBefore.find(id)) {
             node->setDrawableProperties(before->drawableProperties());
-            paintStep(*node, next, target, false);
+            if (const auto changed = paintStep(*node, next, target, false)) node->setDrawableProperties(*changed);
         } else {
             node->setDrawableProperties(onPixelsFrom(next, target, pixelRatio_));
         }
@@ -206,9 +205,11 @@ QRegion RenderAnimator::advance(double now) {
         if (shown) shown->setDrawableProperties(next);
         RenderNode* painted = nodeOf(painted_, id);
         if (!painted) return shown != nullptr;
-        const QRectF before = boundsInRoot(painted_, *painted);
-        if (paintStep(*painted, next, target, !properties.isAnimating()))
+        if (const auto step = paintStep(*painted, next, target, !properties.isAnimating())) {
+            const QRectF before = boundsInRoot(painted_, *painted);
+            painted->setDrawableProperties(*step);
             damage += (before | boundsInRoot(painted_, *painted)).toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
         return shown != nullptr;
     };
     for (auto it = animating_.begin(); it != animating_.end();) {

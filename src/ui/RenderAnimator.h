@@ -72,9 +72,9 @@ private:
     void leave(const RenderNode& node, const Walk& walk);
     void showTree(const RenderTree& target, double now);
     void paintTree(const RenderTree& paintedBefore);
-    // Paints `next` on `node` of the painted tree as far as a paint would show it; returns
-    // whether anything changed.
-    bool paintStep(RenderNode& node, const DrawableProperties& next, const DrawableProperties& target, bool finished) const;
+    // What `node` of the painted tree paints next for `next`, if a paint would show a change.
+    std::optional<DrawableProperties> paintStep(const RenderNode& node, const DrawableProperties& next,
+                                                const DrawableProperties& target, bool finished) const;
     static QRectF boundsInRoot(const RenderTree& tree, const RenderNode& node);
     static RenderNode* nodeOf(RenderTree& tree, NodeId id);
 
