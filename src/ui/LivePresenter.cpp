@@ -52,7 +52,7 @@ QRegion LivePresenter::commit(RenderTree laidOut) {
     ++frameCounts_.builds;
     const Transaction transaction = store_.requests()->takePending().value_or(Transaction::current());
     animator_.setPixelRatio(host_.devicePixelRatioF());
-    const QRegion changed = animator_.present(laidOut, transaction, clock_.now());
+    const QRegion changed = animator_.present(std::move(laidOut), transaction, clock_.now());
     frameCounts_.damagedArea += areaOf(changed);
     runHandlers(store_.endPass(isOnScreen()));
     if (animator_.isAnimating()) clock_.requestFrame();

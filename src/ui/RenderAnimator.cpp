@@ -120,7 +120,7 @@ void RenderAnimator::leave(const RenderNode& node, const Walk& walk) {
     if (leaving.properties.isAnimating()) leaving_.push_back(std::move(leaving));
 }
 
-QRegion RenderAnimator::present(const RenderTree& target, const Transaction& transaction, double now) {
+QRegion RenderAnimator::present(RenderTree target, const Transaction& transaction, double now) {
     // Bring what is shown up to now first: leaving views and matched frames start from it.
     QRegion damage = advance(now);
     Walk walk{{}, {}, {}, now};
@@ -140,10 +140,10 @@ QRegion RenderAnimator::present(const RenderTree& target, const Transaction& tra
     animating_.clear();
     for (const auto& [id, state] : nodes_)
         if (state.properties.isAnimating()) animating_.insert(id);
-    target_ = target;
+    target_ = std::move(target);
     presentedOnce_ = true;
 
-    showTree(target, now);
+    showTree(target_, now);
     const RenderTree paintedBefore = std::move(painted_);
     paintTree(paintedBefore);
     return damage + damageBetween(paintedBefore, painted_);

@@ -30,7 +30,7 @@ inline const Key<std::optional<MatchedGeometry>> matchedGeometryAttachment{std::
 class RenderAnimator {
 public:
     // Takes a newly laid-out tree at time `now`; returns the region of the root to paint again.
-    QRegion present(const RenderTree& target, const Transaction& transaction, double now);
+    QRegion present(RenderTree target, const Transaction& transaction, double now);
     // Moves what is running to `now`; returns the region of the root to paint again.
     QRegion advance(double now);
 
