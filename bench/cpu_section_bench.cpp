@@ -138,6 +138,8 @@ void BM_OpenCPUSection(benchmark::State& state) {
     state.counters["cpu_share_of_core_pct"] = 100.0 * cpu / (frame * frameInterval);
     state.counters["goal_pct"] = 3.0;
     state.counters["frames_drawn"] = static_cast<double>(after.frames - before.frames);
+    state.counters["builds_per_s"] = static_cast<double>(after.builds - before.builds) / (frame * frameInterval);
+    state.counters["damage_pt2_per_frame"] = (after.damagedArea - before.damagedArea) / frame;
     state.counters["height_pt"] = scene.host->renderTree().size().height();
     state.counters["device_pixel_ratio"] = scene.host->devicePixelRatioF();
 }
@@ -154,7 +156,7 @@ void writeFrames(const QString& folder) {
     auto paintFrame = [&] {
         painted.fill(Qt::transparent);
         QPainter painter(&painted);
-        renderer.paint(painter, scene.host->renderTree());
+        renderer.paint(painter, scene.host->paintedTree());
     };
     auto write = [&](const char* name) {
         const QImage fresh = renderToImage(scene.host->renderTree(), scale);

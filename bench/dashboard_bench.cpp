@@ -149,6 +149,8 @@ void BM_OpenDashboard(benchmark::State& state) {
     state.counters["cpu_share_of_core_pct"] = 100.0 * cpu / animated;
     state.counters["goal_pct"] = 3.0;
     state.counters["frames_drawn"] = static_cast<double>(after.frames - before.frames);
+    state.counters["builds_per_s"] = static_cast<double>(after.builds - before.builds) / animated;
+    state.counters["damage_pt2_per_frame"] = (after.damagedArea - before.damagedArea) / frame;
     state.counters["partial_frame_share_pct"] =
         after.frames > before.frames
             ? 100.0 * static_cast<double>(after.partialFrames - before.partialFrames) / static_cast<double>(after.frames - before.frames)

@@ -1,5 +1,8 @@
 #include "shell/MenuBarStatsView.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace velvane {
 
 using namespace ui;
@@ -26,13 +29,26 @@ View MenuBarStatsView::statColumn(const QString& value, const QString& label) {
         .frame({.minWidth = 22});
 }
 
-QString MenuBarStatsView::cpuFigureText() const { return QString::asprintf("%.0f%%", model.cpuPercent.value()); }
+namespace {
+
+// The C library's formatting: the texts are made at each of the three writes a second, and
+// QString::asprintf costs several times as much.
+template <class... Values>
+QString formatted(const char* format, Values... values) {
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, format, values...);
+    return QString::fromLatin1(text, std::clamp(length, 0, static_cast<int>(sizeof text) - 1));
+}
+
+}  // namespace
+
+QString MenuBarStatsView::cpuFigureText() const { return formatted("%.0f%%", model.cpuPercent.value()); }
 
 QString MenuBarStatsView::ramFigureText() const {
     const double used = model.ramUsedGB.value();
-    if (model.ramTotalGB.value() >= 1024) return QString::asprintf("%.1fT", used * 0.0009765625);
-    if (used >= 10) return QString::asprintf("%.0fG", used);
-    return QString::asprintf("%.1fG", used);
+    if (model.ramTotalGB.value() >= 1024) return formatted("%.1fT", used * 0.0009765625);
+    if (used >= 10) return formatted("%.0fG", used);
+    return formatted("%.1fG", used);
 }
 
 }  // namespace velvane

@@ -12,8 +12,8 @@
 namespace velvane {
 
 // Hosts the figures view over the status button. It draws the figures and nothing else (no
-// background) in the label colours of the bar's appearance, follows the model, and never takes a mouse event: every
-// press on it is a press on the button beneath.
+// background) in the label colours of the bar's appearance, follows the model, and never takes a
+// mouse event: every press on it is a press on the button beneath.
 class PassthroughHostingView final : public platform::DesktopView {
 public:
     // `measurer`: how texts are measured; absent, with the desktop's fonts.
@@ -33,6 +33,9 @@ public:
 
     // The figures laid out in the view's bounds as they are now.
     ui::RenderTree renderTree() const;
+    // The texts with every digit made a 0 ("00%" and "0.0G"), one a line. The values are drawn with
+    // monospaced digits, so texts of the same shapes are as wide as each other.
+    static QString textShapes(const QString& cpuText, const QString& ramText);
     // The width the figures need as they are now: both columns with the spacing between them and
     // the padding around them, at the view's height.
     double fittingWidth() const;
@@ -43,6 +46,12 @@ protected:
     void draw(QPainter& painter) const override;
 
 private:
+    // The figures laid out anew.
+    ui::RenderTree layOut() const;
+    // The figures laid out as they are now: a layout of the same text shapes, size and scheme
+    // drawing other digits is kept and given the texts of now.
+    const ui::RenderTree& laidOut() const;
+
     // The last `kept` pictures of the figures, most recent first: the figures are drawn every
     // second, mostly with the same texts or with texts shown a moment ago (an idle machine's
     // load moves between a few percent), so they are laid out and painted anew only when none
@@ -51,7 +60,7 @@ private:
     class Recent {
     public:
         template <class Matches, class Make>
-        const Entry& find(Matches matches, Make make) {
+        Entry& find(Matches matches, Make make) {
             auto found = std::find_if(entries_.begin(), entries_.end(), matches);
             if (found == entries_.end()) {
                 if (entries_.size() == kept) entries_.pop_back();
@@ -78,10 +87,19 @@ private:
     MenuBarStatsView rootView_;
     const ui::TextMeasurer* measurer_;
     platform::AnyCancellable modelChanges_;
+    struct Layout {
+        QString shapes;
+        QSizeF size;
+        ui::ColorScheme scheme = ui::ColorScheme::light;
+        // The texts the tree draws now.
+        QString cpuText;
+        QString ramText;
+        ui::RenderTree tree;
+    };
     mutable Recent<Picture, 16> pictures_;
-    // The width each pair of texts needs, at the height it was laid out for. The values are drawn
-    // with monospaced digits, so texts that differ only in their digits are as wide as each other:
-    // a width is kept for each pair of text shapes ("00%" beside "0.0G"), of which there are a
+    // A handful: the shapes change only as a figure gains or loses a digit.
+    mutable Recent<Layout, 4> layouts_;
+    // The width each pair of text shapes needs, at the height it was laid out for; there are a
     // handful. Forgotten all at once should there ever be too many.
     static constexpr std::size_t keptWidths = 64;
     mutable double widthsHeight_ = 0;

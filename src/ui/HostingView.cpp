@@ -101,7 +101,7 @@ QSize HostingView::sizeHint() const {
 void HostingView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRegion area = event->region();
-    renderer_.paint(painter, presenter_->presented(), &area);
+    renderer_.paint(painter, presenter_->painted(), &area);
     if (!renderer_.approximateArea().isEmpty()) settle_.start();
 }
 

@@ -22,6 +22,8 @@ public:
     /// A new laid-out tree; returns the region of the shown tree that changed.
     virtual QRegion commit(RenderTree laidOut) = 0;
     virtual const RenderTree& presented() const = 0;
+    /// What is painted: the presented tree but for steps of its motion a paint would not show.
+    virtual const RenderTree& painted() const { return presented(); }
     /// The host passes a callback through which the presenter asks for a repaint of a region.
     virtual void setRepaintRequest(std::function<void(const QRegion&)> request) { (void)request; }
 };
@@ -59,6 +61,7 @@ public:
     void rebuild();
 
     const RenderTree& renderTree() const { return presenter_->presented(); }
+    const RenderTree& paintedTree() const { return presenter_->painted(); }
     BuildSession& session() { return session_; }
     QSize sizeHint() const override;
 

@@ -5,6 +5,15 @@
 #include "platform/Dispatch.h"
 
 namespace velvane::ui {
+namespace {
+
+double areaOf(const QRegion& region) {
+    double area = 0;
+    for (const QRect& r : region) area += double(r.width()) * r.height();
+    return area;
+}
+
+}  // namespace
 
 // Tells the presenter when the host goes on and off screen: views appear again each time it is
 // shown.
@@ -40,8 +49,11 @@ LivePresenter::~LivePresenter() { *alive_ = false; }
 bool LivePresenter::isOnScreen() const { return host_.isVisible(); }
 
 QRegion LivePresenter::commit(RenderTree laidOut) {
+    ++frameCounts_.builds;
     const Transaction transaction = store_.requests()->takePending().value_or(Transaction::current());
-    const QRegion changed = animator_.present(laidOut, transaction, clock_.now());
+    animator_.setPixelRatio(host_.devicePixelRatioF());
+    const QRegion changed = animator_.present(std::move(laidOut), transaction, clock_.now());
+    frameCounts_.damagedArea += areaOf(changed);
     runHandlers(store_.endPass(isOnScreen()));
     if (animator_.isAnimating()) clock_.requestFrame();
     return changed;
@@ -57,10 +69,12 @@ void LivePresenter::runHandlers(std::vector<std::function<void()>> handlers) {
 }
 
 void LivePresenter::frame(double time) {
+    animator_.setPixelRatio(host_.devicePixelRatioF());
     const QRegion changed = animator_.advance(time);
     if (!changed.isEmpty()) {
         ++frameCounts_.frames;
         if (!changed.boundingRect().contains(host_.rect())) ++frameCounts_.partialFrames;
+        frameCounts_.damagedArea += areaOf(changed);
         if (repaint_) repaint_(changed);
     }
     if (animator_.isAnimating()) clock_.requestFrame();

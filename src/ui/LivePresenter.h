@@ -22,14 +22,18 @@ public:
 
     QRegion commit(RenderTree laidOut) override;
     const RenderTree& presented() const override { return animator_.tree(); }
+    const RenderTree& painted() const override { return animator_.paintedTree(); }
     void setRepaintRequest(std::function<void(const QRegion&)> request) override { repaint_ = std::move(request); }
 
     bool isAnimating() const { return animator_.isAnimating(); }
 
-    // Frames drawn so far, and how many of them repainted only part of the host.
+    // Frames drawn so far and how many of them repainted only part of the host; the trees laid
+    // out; the area frames and new trees asked to repaint (square points, all together).
     struct FrameCounts {
         long frames = 0;
         long partialFrames = 0;
+        double damagedArea = 0;
+        long builds = 0;
     };
     const FrameCounts& frameCounts() const { return frameCounts_; }
 

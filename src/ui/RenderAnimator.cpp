@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/PixelSteps.h"
+
 namespace velvane::ui {
 namespace {
 
@@ -36,16 +38,16 @@ DrawableProperties removedLook(DrawableProperties p, const Transition& transitio
 
 }  // namespace
 
-RenderNode* RenderAnimator::shownNode(NodeId id) {
-    // The shown tree is this presenter's own; its index only hands out const access.
-    return const_cast<RenderNode*>(shown_.find(id));
+RenderNode* RenderAnimator::nodeOf(RenderTree& tree, NodeId id) {
+    // The trees are this presenter's own; their index only hands out const access.
+    return const_cast<RenderNode*>(tree.find(id));
 }
 
-QRectF RenderAnimator::boundsInRoot(const RenderNode& node) const {
+QRectF RenderAnimator::boundsInRoot(const RenderTree& tree, const RenderNode& node) {
     // What the node paints, kept inside the clips of its ancestors, and spread over the whole
     // shadow of any ancestor that casts one (its blurred copy shows the node too).
     QRectF bounds = visualBounds(node);
-    for (const RenderNode* parent = shown_.parentOf(node); parent; parent = shown_.parentOf(*parent)) {
+    for (const RenderNode* parent = tree.parentOf(node); parent; parent = tree.parentOf(*parent)) {
         if (parent->clip) bounds = bounds.intersected(parent->frame);
         bounds = effectTransform(*parent).mapRect(bounds);
         if (parent->shadow && !bounds.isEmpty()) bounds |= visualBounds(*parent);
@@ -113,12 +115,12 @@ void RenderAnimator::leave(const RenderNode& node, const Walk& walk) {
     if (!shown) return;
     const std::size_t index = static_cast<std::size_t>(&node - parent->children.data());
     const DrawableProperties from = shown->drawableProperties();
-    Leaving leaving{*shown, parent->id, index, AnimatedProperties(from)};
-    leaving.properties.setTarget(removedLook(from, transitionOf(node)), Transaction::animated(*animation), walk.now);
+    Leaving leaving{*shown, parent->id, index, AnimatedProperties(from), removedLook(from, transitionOf(node))};
+    leaving.properties.setTarget(leaving.removed, Transaction::animated(*animation), walk.now);
     if (leaving.properties.isAnimating()) leaving_.push_back(std::move(leaving));
 }
 
-QRegion RenderAnimator::present(const RenderTree& target, const Transaction& transaction, double now) {
+QRegion RenderAnimator::present(RenderTree target, const Transaction& transaction, double now) {
     // Bring what is shown up to now first: leaving views and matched frames start from it.
     QRegion damage = advance(now);
     Walk walk{{}, {}, {}, now};
@@ -138,22 +140,32 @@ QRegion RenderAnimator::present(const RenderTree& target, const Transaction& tra
     animating_.clear();
     for (const auto& [id, state] : nodes_)
         if (state.properties.isAnimating()) animating_.insert(id);
-    target_ = target;
+    target_ = std::move(target);
     presentedOnce_ = true;
 
-    const RenderTree before = std::move(shown_);
-    showTree(target, now);
-    return damage + damageBetween(before, shown_);
+    showTree(target_, now);
+    const RenderTree paintedBefore = std::move(painted_);
+    paintTree(paintedBefore);
+    return damage + damageBetween(paintedBefore, painted_);
+}
+
+std::optional<DrawableProperties> RenderAnimator::paintStep(const RenderNode& node, const DrawableProperties& next,
+                                                           const DrawableProperties& target, bool finished) const {
+    const DrawableProperties painted = node.drawableProperties();
+    // At rest a node is painted exactly as it is, however little that differs from the last step.
+    DrawableProperties step = finished ? next : pixelStep(node, painted, next, target, pixelRatio_);
+    if (step == painted) return std::nullopt;
+    return step;
 }
 
 void RenderAnimator::showTree(const RenderTree& target, double now) {
     shown_ = target;
     for (std::uint64_t id : animating_)
-        if (RenderNode* node = shownNode(NodeId{id})) node->setDrawableProperties(nodes_.at(id).properties.presented(now));
+        if (RenderNode* node = nodeOf(shown_, NodeId{id})) node->setDrawableProperties(nodes_.at(id).properties.presented(now));
     // Put each leaving subtree back where it stood among its parent's children.
     std::stable_sort(leaving_.begin(), leaving_.end(), [](const Leaving& a, const Leaving& b) { return a.index < b.index; });
     for (Leaving& l : leaving_) {
-        RenderNode* parent = shownNode(l.parent);
+        RenderNode* parent = nodeOf(shown_, l.parent);
         if (!parent) continue;
         RenderNode node = l.node;
         node.setDrawableProperties(l.properties.presented(now));
@@ -163,37 +175,64 @@ void RenderAnimator::showTree(const RenderTree& target, double now) {
     }
 }
 
+void RenderAnimator::paintTree(const RenderTree& paintedBefore) {
+    painted_ = shown_;
+    // What moves is painted at the step the last paint showed while this one would look the same.
+    auto step = [&](NodeId id, const DrawableProperties& target) {
+        RenderNode* node = nodeOf(painted_, id);
+        if (!node) return;
+        const DrawableProperties next = node->drawableProperties();
+        if (const RenderNode* before = paintedBefore.isEmpty() ? nullptr : paintedBefore.find(id)) {
+            node->setDrawableProperties(before->drawableProperties());
+            if (const auto changed = paintStep(*node, next, target, false)) node->setDrawableProperties(*changed);
+        } else {
+            node->setDrawableProperties(onPixelsFrom(next, target, pixelRatio_));
+        }
+    };
+    for (std::uint64_t id : animating_)
+        if (const RenderNode* target = target_.find(NodeId{id})) step(NodeId{id}, target->drawableProperties());
+    for (const Leaving& l : leaving_) step(l.node.id, l.removed);
+}
+
 QRegion RenderAnimator::advance(double now) {
     QRegion damage;
-    auto repaint = [&](const QRectF& bounds) { damage += bounds.toAlignedRect().adjusted(-1, -1, 1, 1); };
-    for (auto it = animating_.begin(); it != animating_.end();) {
-        RenderNode* node = shownNode(NodeId{*it});
-        AnimatedProperties& properties = nodes_.at(*it).properties;
-        if (node) {
-            const QRectF before = boundsInRoot(*node);
-            node->setDrawableProperties(properties.presented(now));
-            repaint(before | boundsInRoot(*node));
-        }
+    // Each node moves to its exact look in the shown tree, and in the painted tree to the step
+    // of it a paint would show.
+    auto move = [&](NodeId id, AnimatedProperties& properties, const DrawableProperties& target) {
         properties.prune(now);
-        it = node && properties.isAnimating() ? std::next(it) : animating_.erase(it);
+        const DrawableProperties next = properties.presented(now);
+        RenderNode* shown = nodeOf(shown_, id);
+        if (shown) shown->setDrawableProperties(next);
+        RenderNode* painted = nodeOf(painted_, id);
+        if (!painted) return shown != nullptr;
+        if (const auto step = paintStep(*painted, next, target, !properties.isAnimating())) {
+            const QRectF before = boundsInRoot(painted_, *painted);
+            painted->setDrawableProperties(*step);
+            damage += (before | boundsInRoot(painted_, *painted)).toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
+        return shown != nullptr;
+    };
+    for (auto it = animating_.begin(); it != animating_.end();) {
+        const RenderNode* target = target_.find(NodeId{*it});
+        AnimatedProperties& properties = nodes_.at(*it).properties;
+        const bool present = target && move(NodeId{*it}, properties, target->drawableProperties());
+        it = present && properties.isAnimating() ? std::next(it) : animating_.erase(it);
     }
     for (auto it = leaving_.begin(); it != leaving_.end();) {
-        RenderNode* node = shownNode(it->node.id);
-        if (!node) {
+        const bool present = move(it->node.id, it->properties, it->removed);
+        if (!present) {
             it = leaving_.erase(it);
             continue;
         }
-        const QRectF before = boundsInRoot(*node);
-        node->setDrawableProperties(it->properties.presented(now));
-        repaint(before | boundsInRoot(*node));
-        it->properties.prune(now);
         if (it->properties.isAnimating()) {
             ++it;
             continue;
         }
-        if (RenderNode* parent = shownNode(it->parent)) {
-            std::erase_if(parent->children, [&](const RenderNode& child) { return child.id == it->node.id; });
-            shown_.reindex();
+        for (RenderTree* tree : {&shown_, &painted_}) {
+            if (RenderNode* parent = nodeOf(*tree, it->parent)) {
+                std::erase_if(parent->children, [&](const RenderNode& child) { return child.id == it->node.id; });
+                tree->reindex();
+            }
         }
         it = leaving_.erase(it);
     }

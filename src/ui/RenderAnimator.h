@@ -30,12 +30,19 @@ inline const Key<std::optional<MatchedGeometry>> matchedGeometryAttachment{std::
 class RenderAnimator {
 public:
     // Takes a newly laid-out tree at time `now`; returns the region of the root to paint again.
-    QRegion present(const RenderTree& target, const Transaction& transaction, double now);
+    QRegion present(RenderTree target, const Transaction& transaction, double now);
     // Moves what is running to `now`; returns the region of the root to paint again.
     QRegion advance(double now);
 
-    // The tree as it is shown now.
+    // The display's device pixels a point. Frames show only the steps a display of this density
+    // can tell apart (see pixelStep); 0, the default, shows every step exactly.
+    void setPixelRatio(double pixelRatio) { pixelRatio_ = pixelRatio; }
+
+    // The tree as it is shown now, every moving value exactly where its animation has it.
     const RenderTree& tree() const { return shown_; }
+    // The tree as it is painted: the same but for steps a paint would not show (see
+    // setPixelRatio); at rest the two are the same.
+    const RenderTree& paintedTree() const { return painted_; }
     bool isAnimating() const { return !animating_.empty() || !leaving_.empty(); }
 
 private:
@@ -49,6 +56,7 @@ private:
         NodeId parent;
         std::size_t index;
         AnimatedProperties properties;
+        DrawableProperties removed;  // the look it leaves by
     };
 
     using NodeStates = std::unordered_map<std::uint64_t, NodeState>;
@@ -63,12 +71,18 @@ private:
     void matchGeometry(const RenderNode& node, Walk& walk);
     void leave(const RenderNode& node, const Walk& walk);
     void showTree(const RenderTree& target, double now);
-    QRectF boundsInRoot(const RenderNode& node) const;
-    RenderNode* shownNode(NodeId id);
+    void paintTree(const RenderTree& paintedBefore);
+    // What `node` of the painted tree paints next for `next`, if a paint would show a change.
+    std::optional<DrawableProperties> paintStep(const RenderNode& node, const DrawableProperties& next,
+                                                const DrawableProperties& target, bool finished) const;
+    static QRectF boundsInRoot(const RenderTree& tree, const RenderNode& node);
+    static RenderNode* nodeOf(RenderTree& tree, NodeId id);
 
     bool presentedOnce_ = false;
+    double pixelRatio_ = 0;
     RenderTree target_;
     RenderTree shown_;
+    RenderTree painted_;
     std::unordered_map<std::uint64_t, NodeState> nodes_;
     std::unordered_set<std::uint64_t> animating_;
     std::vector<Leaving> leaving_;

@@ -106,6 +106,14 @@ struct DrawableProperties {
 };
 
 struct RenderNode {
+    RenderNode() = default;
+    RenderNode(const RenderNode&) = default;
+    RenderNode& operator=(const RenderNode&) = default;
+    // Moves do not throw (a custom outline's kept path is shared, not copied), so a growing list
+    // of children moves its nodes instead of copying each subtree.
+    RenderNode(RenderNode&&) noexcept = default;
+    RenderNode& operator=(RenderNode&&) noexcept = default;
+
     NodeId id;
     const char* kind = "group";   // "Text", "Image", "Circle", "VStack", "opacity", ...
     std::optional<ExplicitId> explicitId;

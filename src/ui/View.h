@@ -46,6 +46,7 @@
 #include "ui/Geometry.h"
 #include "ui/ShapeGeometry.h"
 #include "ui/Transition.h"
+#include "ui/Transaction.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -243,7 +244,14 @@ public:
     /// it was last built with (unless the change disables animations).
     template <std::equality_comparable T>
     View animation(const Animation& animation, T value) const {
-        return animatingOn(animation, detail::WatchedValue::of(std::move(value)));
+        return changingUnder(Transaction::animated(animation), detail::WatchedValue::of(std::move(value)));
+    }
+    /// Makes every change inside the view under `transaction` whenever `value` differs from the one
+    /// it was last built with (unless the change disables animations): with animations disabled,
+    /// what moves inside jumps to its new look and stops.
+    template <std::equality_comparable T>
+    View transaction(const Transaction& transaction, T value) const {
+        return changingUnder(transaction, detail::WatchedValue::of(std::move(value)));
     }
     /// How the view comes in and goes out when it is inserted or removed under an animation.
     View transition(const Transition& transition) const;
@@ -270,7 +278,7 @@ public:
 private:
     using ChangeAction = std::function<void(const detail::WatchedValue& oldValue, const detail::WatchedValue& newValue)>;
     View watchingChange(detail::WatchedValue value, ChangeAction action) const;
-    View animatingOn(const Animation& animation, detail::WatchedValue value) const;
+    View changingUnder(const Transaction& transaction, detail::WatchedValue value) const;
     View idNumber(std::int64_t id) const;
     std::shared_ptr<const ViewNode> node_;
 };

@@ -46,12 +46,11 @@ View View::watchingChange(detail::WatchedValue value, ChangeAction action) const
                       });
 }
 
-View View::animatingOn(const Animation& animation, detail::WatchedValue value) const {
+View View::changingUnder(const Transaction& changes, detail::WatchedValue value) const {
     return watchValue(*this, "animation", std::move(value),
-                      [animation](BuildContext& context, StateStore&, const View& content, const detail::WatchedValue* changedFrom) {
+                      [changes](BuildContext& context, StateStore&, const View& content, const detail::WatchedValue* changedFrom) {
                           // The group is there at every build, so the tree keeps its shape whether the value changed.
-                          const std::optional<Transaction> transaction =
-                              changedFrom ? std::optional<Transaction>(Transaction::animated(animation)) : std::nullopt;
+                          const std::optional<Transaction> transaction = changedFrom ? std::optional<Transaction>(changes) : std::nullopt;
                           return buildLayout(content.decorated("animation", [transaction](RenderNode& node) {
                               if (transaction) node.attachments.set(transactionAttachment, transaction);
                           }), context);

@@ -239,8 +239,11 @@ TEST(QuilMultiCPUGraph, ANewHistoryJumpsOneStepRightThenSlidesBackLinearlyOverAS
     EXPECT_EQ(g.offset(), 0);
     EXPECT_EQ(g.host.deferred.pendingCount(), 0u) << "the first showing does not slide";
 
+    const long buildsBefore = g.host.live.presenter->frameCounts().builds;
     g.host.show(QuilMultiCPUGraph{.history = history(11)});
     EXPECT_EQ(g.offset(), 2) << "one step to the right at once, without animation";
+    EXPECT_EQ(g.host.live.presenter->frameCounts().builds - buildsBefore, 2)
+        << "the new history, then the new paths and the jump together";
     EXPECT_EQ(elements(g.shapes()[4]->shape()->geometry.pathIn(g.shapes()[4]->frame)).back().x, 116)
         << "rebuilt with the newest point on the right edge";
     g.host.live.at(0.3);

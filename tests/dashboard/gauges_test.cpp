@@ -213,5 +213,30 @@ TEST(WidgetRingView, SpringIsLivelierThanTheBars) {
     }
 }
 
+TEST(GaugeChanges, TheGaugesOfOneSnapshotMoveInOneUpdateEachUnderItsOwnAnimation) {
+    // A bar that eases out and a ring that springs, as one section shows them.
+    auto gauges = [](double ratio) {
+        return View(VStack({.spacing = 0},
+                           {View(QuilNeonBar{.value = ratio, .total = 1, .color = Color::green, .useSpring = false}).frame(200, 10),
+                            WidgetRingView{.title = "t", .valueText = "v", .iconName = "bolt.fill", .progress = ratio,
+                                           .activeColor = Color::green, .useSpring = true}}));
+    };
+    GaugeHost host(gauges(0.2), {200, 140});
+    host.runDeferred();
+    host.live.at(3.0);
+    const long buildsBefore = host.live.presenter->frameCounts().builds;
+    host.show(gauges(0.7));
+    EXPECT_EQ(host.live.presenter->frameCounts().builds - buildsBefore, 2) << "the new figures, then both gauges' changes";
+    const TimingCurve easeOut = TimingCurve::easeOut();
+    const Spring spring(0.6, 0.7);
+    const double start = host.live.clock.now();
+    for (int f = 1; f <= 20; ++f) {
+        host.live.at(frame60);
+        const double t = host.live.clock.now() - start;
+        EXPECT_NEAR(fillWidth(host.tree()), 40 + 100 * easeOut.value(t / 0.55), 1e-6) << t;
+        EXPECT_NEAR(arc(host.tree())->shape()->trimTo, 0.7 - 0.5 * spring.motion(t, 1, 0).displacement, 1e-6) << t;
+    }
+}
+
 }  // namespace
 }  // namespace velvane::dashboard

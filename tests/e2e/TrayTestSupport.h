@@ -236,4 +236,26 @@ private:
     VelvaneProcess& velvane_;
 };
 
+// New figures reach the docked icon as the machine changes, and stay once a window has lain over
+// the icon: under load the CPU figure reads 10 % or more, also when the icon has just drawn itself
+// again, well before the next second's figures could mend a wrong picture. `shown`: the figures
+// are on screen as the host shows them.
+inline void expectFiguresFollowTheLoadAlsoAfterAnExpose(const VirtualDesktop& desktop, const IconCamera& camera,
+                                                        const std::function<bool(const Shot&)>& shown,
+                                                        const std::string& name) {
+    CPULoad load(std::max(2U, std::thread::hardware_concurrency() / 4));
+    FigureReader reader;
+    int read = -1;
+    const auto busy = camera.waitFor(name + "-busy", [&](const Shot& shot) {
+        if (!shown(shot)) return false;
+        read = reader.cpuPercent(shot);
+        return read >= 10;
+    });
+    ASSERT_TRUE(busy) << "the CPU figure did not follow the load; it read " << read << " %";
+    ASSERT_TRUE(desktop.coverAndUncover(busy->geometry));
+    const auto exposed = camera.waitFor(name + "-exposed", shown, std::chrono::milliseconds(600));
+    ASSERT_TRUE(exposed);
+    EXPECT_GE(reader.cpuPercent(*exposed), 10) << "the icon showed a picture drawn before";
+}
+
 }  // namespace velvane::test

@@ -452,6 +452,26 @@ QImage VirtualDesktop::grab(const QRect& area) const {
     return view.copy();
 }
 
+bool VirtualDesktop::coverAndUncover(const QRect& area) const {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_window_t cover = xcb_generate_id(connection_);
+    // Black, and above everything without a window manager's say.
+    const std::uint32_t values[] = {screen->black_pixel, 1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, cover, screen->root, static_cast<int16_t>(area.x()),
+                      static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                      static_cast<uint16_t>(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(connection_, cover);
+    const auto covered = [this] {
+        XReply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &std::free);
+        return reply != nullptr;
+    };
+    if (!covered()) return false;
+    xcb_destroy_window(connection_, cover);
+    return covered();
+}
+
 VelvaneProcess::VelvaneProcess() {
     QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { standardError_ += process_.readAllStandardError(); });
 }

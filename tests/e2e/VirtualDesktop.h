@@ -80,6 +80,10 @@ public:
 
     // What the screen shows in `area`.
     QImage grab(const QRect& area) const;
+    // Lays a window over `area` and takes it away again, as a menu or a dragged window passing
+    // over it would: every window there is exposed and draws itself again. Returns once the server
+    // has done both.
+    bool coverAndUncover(const QRect& area) const;
 
     // Publishes the tray's colours for its icons, as a panel with a theme does (trayer publishes
     // none): `_NET_SYSTEM_TRAY_COLORS` on the tray's selection owner. Returns whether it was set.

@@ -63,6 +63,7 @@ TEST_P(XfcePanelTest, XEmbedTrayShowsTheWideFiguresCentredAndReadableAlsoAfterAR
     const auto first = camera.waitFor(panel, wideAndReadable(dark));
     ASSERT_TRUE(first);
     EXPECT_TRUE(clockBeside(*desktop, first->geometry)) << "the clock was pushed off the screen";
+    expectFiguresFollowTheLoadAlsoAfterAnExpose(*desktop, camera, wideAndReadable(dark), panel);
 
     ASSERT_TRUE(desktop->restartTray()) << desktop->failure();
     const auto again = camera.waitFor(panel + "-after-restart", wideAndReadable(dark));
@@ -192,6 +193,8 @@ TEST_P(Tint2PanelTest, SquareSlotsShowTheStackedFiguresReadableAlsoAfterARestart
     const auto first = camera.waitFor(panel, squareAndReadable);
     ASSERT_TRUE(first);
     EXPECT_TRUE(clockBeside(desktop, first->geometry));
+    // The figure reader knows the stacked figures on tint2's dark panel at low loads only.
+    if (!dark) expectFiguresFollowTheLoadAlsoAfterAnExpose(desktop, camera, squareAndReadable, panel);
 
     ASSERT_TRUE(desktop.restartTray()) << desktop.failure();
     EXPECT_TRUE(camera.waitFor(panel + "-after-restart", squareAndReadable));

@@ -74,6 +74,14 @@ TEST_F(TrayTest, ShowsLiveFiguresThatFollowTheMachineAndSwapsToTheIconAndBack) {
     EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
 }
 
+TEST_F(TrayTest, AnExposedIconShowsTheFiguresOfNowNotThoseFirstDrawn) {
+    velvane.start(desktop.display(), bus.address());
+    auto figuresShown = [](const Shot& shot) { return inkOf(shot.picture) > 40 && showsDarkText(shot.picture); };
+    ASSERT_TRUE(waitForShot("exposed-first", figuresShown));
+    expectFiguresFollowTheLoadAlsoAfterAnExpose(desktop, camera, figuresShown, "trayer");
+    EXPECT_TRUE(velvane.standardError().isEmpty()) << velvane.standardError().toStdString();
+}
+
 // A panel with a dark theme: white foreground; red, amber and green for error, warning, success.
 const std::vector<std::uint32_t> whiteForeground{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0,
                                                  0xFFFF, 0xA000, 0,      0,      0xC000, 0};

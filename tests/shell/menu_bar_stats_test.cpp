@@ -135,24 +135,72 @@ TEST(MenuBarStatsViewTest, AValueWiderThanItsColumnIsNeverCutOrWrapped) {
     }
 }
 
-TEST(MenuBarStatsViewTest, EveryWriteRedrawsTheItemAlsoWithEqualValues) {
+TEST(MenuBarStatsViewTest, EveryWriteRedrawsTheItemAlsoWithEqualValuesAsDoesAnotherBarOrSize) {
     MenuBarStatsModel model;
+    setFigures(model, 37.4, 7.34, 16);
     FiguresItem figures(model);
-    const std::size_t before = figures.bar.shown().size();
-
-    setFigures(model, 37.4, 7.34, 16);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool drawnAgain;
+        const char* shows;
+    };
+    // Each write redraws the item with texts made anew from the model, also with equal values;
+    // so does another bar or another size.
+    const Step steps[] = {
+        {"the same values again", [&] { setFigures(model, 37.4, 7.34, 16); }, true, "37%\nCPU\n7.3G\nRAM"},
+        {"values with the same texts", [&] { setFigures(model, 36.6, 7.26, 15.5); }, true, "37%\nCPU\n7.3G\nRAM"},
+        {"another CPU text", [&] { model.cpuPercent.set(80); }, true, "80%\nCPU\n7.3G\nRAM"},
+        {"another memory text", [&] { model.ramUsedGB.set(12.7); }, true, "80%\nCPU\n13G\nRAM"},
+        {"another unit", [&] { model.ramTotalGB.set(2048); }, true, "80%\nCPU\n0.0T\nRAM"},
+        {"a dark bar", [&] { figures.item->setAppearance(platform::Appearance::dark); }, true, "80%\nCPU\n0.0T\nRAM"},
+        {"the dark bar again", [&] { figures.item->setAppearance(platform::Appearance::dark); }, false, "80%\nCPU\n0.0T\nRAM"},
+        {"a thinner bar", [&] { figures.item->setThickness(18); }, true, "80%\nCPU\n0.0T\nRAM"},
+        {"a longer item", [&] { figures.item->setLength(60); }, true, "80%\nCPU\n0.0T\nRAM"},
+        {"back to gigabytes", [&] { setFigures(model, 80, 12.7, 16); }, true, "80%\nCPU\n13G\nRAM"},
+    };
     runMainLoopTurn();
-    ASSERT_EQ(figures.bar.shown().size(), before + 1);
-    EXPECT_EQ(figures.bar.shown().back().text, QStringLiteral("37%\nCPU\n7.3G\nRAM"));
+    for (const Step& step : steps) {
+        const std::size_t before = figures.bar.shown().size();
+        step.change();
+        runMainLoopTurn();
+        EXPECT_EQ(figures.bar.shown().size(), before + (step.drawnAgain ? 1 : 0)) << step.what;
+        EXPECT_EQ(figures.view->textContent(), QString::fromUtf8(step.shows)) << step.what;
+        EXPECT_EQ(figures.bar.shown().back().text, QString::fromUtf8(step.shows)) << step.what;
+    }
+}
 
-    setFigures(model, 37.4, 7.34, 16);
-    runMainLoopTurn();
-    ASSERT_EQ(figures.bar.shown().size(), before + 2) << "drawn again";
-    EXPECT_EQ(figures.bar.shown().back().text, QStringLiteral("37%\nCPU\n7.3G\nRAM"));
-
-    model.cpuPercent.set(80);
-    runMainLoopTurn();
-    EXPECT_EQ(figures.bar.shown().back().text, QStringLiteral("80%\nCPU\n7.3G\nRAM"));
+TEST(MenuBarStatsViewTest, FiguresDrawnThroughAKeptLayoutLookAsIfLaidOutAnew) {
+    // With the desktop's fonts: the kept layout of "37%" beside "7.3G" draws "42%" beside "7.1G".
+    MenuBarStatsModel model;
+    setFigures(model, 37, 7.3, 16);
+    FiguresItem figures(model);
+    struct Step {
+        const char* what;
+        double cpu, used, total;
+        platform::Appearance bar;
+    };
+    const Step steps[] = {
+        {"other digits", 42, 7.1, 16, platform::Appearance::light},
+        {"other digits again", 88, 4.6, 16, platform::Appearance::light},
+        {"a digit more", 100, 4.6, 16, platform::Appearance::light},
+        {"whole gigabytes", 100, 12.7, 16, platform::Appearance::light},
+        {"back to the first shapes", 37, 7.3, 16, platform::Appearance::light},
+        {"terabytes", 5, 1536, 2048, platform::Appearance::light},
+        {"a dark bar", 6, 1400, 2048, platform::Appearance::dark},
+        {"the first shapes on the dark bar", 12, 8.8, 16, platform::Appearance::dark},
+    };
+    for (const Step& step : steps) {
+        figures.item->setAppearance(step.bar);
+        setFigures(model, step.cpu, step.used, step.total);
+        runMainLoopTurn();
+        MenuBarStatsModel freshModel;
+        setFigures(freshModel, step.cpu, step.used, step.total);
+        FiguresItem fresh(freshModel);
+        fresh.item->setAppearance(step.bar);
+        EXPECT_EQ(figures.view->renderTree().texts(), fresh.view->renderTree().texts()) << step.what;
+        EXPECT_TRUE(figures.item->render(2) == fresh.item->render(2)) << step.what;
+    }
 }
 
 TEST(MenuBarStatsViewTest, EveryPressOnTheFiguresGoesToTheButton) {

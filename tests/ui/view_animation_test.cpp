@@ -206,6 +206,42 @@ TEST(Animation, AnimationBoundToAValueAnimatesEachChangeOfIt) {
     EXPECT_EQ(widthOf(live, "other"), 30.0);
 }
 
+TEST(Animation, ATransactionBoundToAValueGovernsTheChangesInsideOnlyWhenTheValueChanges) {
+    // A slider whose jumps are bound to a count of jumps: a jump stops the slide in flight and
+    // lands at once, while the rest of the view's changes keep the turn's transaction.
+    std::optional<State<double>> offset;
+    std::optional<State<int>> jumps;
+    std::optional<State<double>> width;
+    LiveHost live(Component("Slider", [&](ComponentContext& c) {
+        offset = c.state(0.0);
+        jumps = c.state(0);
+        width = c.state(10.0);
+        return VStack({Rectangle().frame(40, 10).offset(offset->get(), 0).transaction(Transaction::disabled(), jumps->get()).id("bar"),
+                       Rectangle().frame(width->get(), 4).id("other")});
+    }));
+    auto shownOffset = [&] { return inner(live.byId("bar"), "offset")->offset.x(); };
+    withAnimation(Animation::linear(1.0), [&] { offset->set(10.0); });
+    live.settle();
+    live.at(0.5);
+    ASSERT_NEAR(shownOffset(), 5, 1e-6);
+    // A jump, made under an animation, with another change beside it.
+    withAnimation(Animation::linear(1.0), [&] {
+        offset->set(20.0);
+        jumps->set(1);
+        width->set(30.0);
+    });
+    live.settle();
+    EXPECT_EQ(shownOffset(), 20) << "the slide stops and the jump lands at once";
+    EXPECT_EQ(widthOf(live, "other"), 10.0) << "the change beside it moves under the turn's animation";
+    live.at(0.5);
+    EXPECT_NEAR(widthOf(live, "other"), 20.0, 1e-6);
+    // With the count unchanged, the offset moves under the turn's animation again.
+    withAnimation(Animation::linear(1.0), [&] { offset->set(0.0); });
+    live.settle();
+    live.at(0.5);
+    EXPECT_NEAR(shownOffset(), 10, 1e-6);
+}
+
 TEST(Transition, InsertionAndRemovalFadeAndMoveFromTheTopEdge) {
     std::optional<State<bool>> shown;
     LiveHost live(Component("Panel", [&](ComponentContext& c) {

@@ -105,6 +105,8 @@ View QuilMultiCPUGraph::body(ComponentContext& context) const {
     const State<std::optional<CachedPaths>> cached = context.state(std::optional<CachedPaths>());
     const State<QSizeF> geoSize = context.state(QSizeF(0, 0));
     const State<double> graphOffset = context.state(0.0);
+    // Counts the jumps: the layers jump, without animation, in the update that shows one.
+    const State<int> jumps = context.state(0);
     platform::DispatchQueue* mainQueue = &context.mainQueue();
     const std::vector<CPUHistoryPoint> points = history;
     const double interval = refreshInterval;
@@ -113,18 +115,24 @@ View QuilMultiCPUGraph::body(ComponentContext& context) const {
         const QSizeF size = proxy.size;
         std::vector<View> layers = {View(QuilGridBackground{}).opacity(0.1)};
         // The paths only move while they slide: drawn once as one layer, then copied.
-        if (cached.get()) layers.push_back(pathLayers(*cached.get()).drawingGroup().offset(graphOffset.get(), 0));
+        if (cached.get()) {
+            layers.push_back(
+                pathLayers(*cached.get()).drawingGroup().offset(graphOffset.get(), 0).transaction(Transaction::disabled(), jumps.get()));
+        }
 
         auto rebuild = [cached, geoSize, points](QSizeF newSize) {
             geoSize.set(newSize);
             cached.set(buildPaths(newSize, points));
         };
         // Drawn one step to the right at once, where the previous points stood, then slid back.
-        auto slide = [cached, geoSize, graphOffset, mainQueue, interval](const std::vector<CPUHistoryPoint>&,
-                                                                          const std::vector<CPUHistoryPoint>& newHistory) {
+        // The jump carries no animation of its own, so it is drawn in one update with the other
+        // changes of this turn.
+        auto slide = [cached, geoSize, graphOffset, jumps, mainQueue, interval](const std::vector<CPUHistoryPoint>&,
+                                                                                 const std::vector<CPUHistoryPoint>& newHistory) {
             const double step = geoSize.get().width() / stepsAcross;
             cached.set(buildPaths(geoSize.get(), newHistory));
-            withTransaction(Transaction::disabled(), [&] { graphOffset.set(step); });
+            graphOffset.set(step);
+            jumps.set(jumps.get() + 1);
             mainQueue->async([graphOffset, interval] {
                 withAnimation(Animation::linear(interval), [&] { graphOffset.set(0.0); });
             });

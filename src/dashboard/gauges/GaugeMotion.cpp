@@ -37,10 +37,12 @@ ui::View GaugeMotion::attachHandlers(ui::View view, const ui::Animation& animati
         });
         if (hasGlow) ui::withAnimation(breathingAnimation(), [&] { breathing.set(true); });
     };
-    auto follow = [drawn = drawn_, animation](const double&, const double& target) {
-        ui::withAnimation(animation, [&] { drawn.set(target); });
-    };
-    return view.onAppear(appear).onChange(target_, follow);
+    // Each new target moves under `animation`, which the gauge carries for changes of its drawn
+    // value: the gauge keeps its size, so nothing outside it moves with it, and the gauges of one
+    // snapshot (springs and ease-outs alike) and other plain changes of that turn are drawn in one
+    // update.
+    auto follow = [drawn = drawn_](const double&, const double& target) { drawn.set(target); };
+    return view.animation(animation, drawn_.get()).onAppear(appear).onChange(target_, follow);
 }
 
 }  // namespace velvane::dashboard

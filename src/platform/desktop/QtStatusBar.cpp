@@ -5,15 +5,18 @@
 #include "platform/desktop/PictureIcon.h"
 #include "platform/desktop/StatusNotifierItem.h"
 #include "platform/desktop/X11SystemTray.h"
+#include "platform/desktop/XEmbedWindowPainter.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -67,14 +70,18 @@ public:
 
     void present(const StatusItem& item) {
         const double scale = slot_ ? slot_->devicePixelRatioF() : qApp->devicePixelRatio();
-        // The figures are drawn every second but often look the same: the tray is told only of
-        // a new picture. It keeps one icon, whose picture changes in place. The item is drawn
-        // into the one of two pictures that the icon does not show, so it is never copied.
+        // The tray is told only of a new picture. It keeps one icon, whose picture changes in
+        // place. The item is drawn into the one of two pictures that the icon does not show, so
+        // it is never copied.
         QImage& next = pictures_[nextPicture_];
         item.render(next, scale);
         if (icon_.setPicture(next)) {
-            tray_.setIcon(icon_.icon());
             nextPicture_ = 1 - nextPicture_;
+            // Once Qt has the icon, a new picture goes straight to the docked window.
+            if (!qtHasIcon_ || !paintSlot()) {
+                tray_.setIcon(icon_.icon());
+                qtHasIcon_ = true;
+            }
         }
         tray_.setToolTip(item.button() && !item.button()->toolTip().isEmpty() ? item.button()->toolTip()
                                                                               : QStringLiteral("Velvane"));
@@ -101,6 +108,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // What Qt shows at an expose is what it drew last, which a picture painted straight to
+        // the window since then has replaced: Qt draws it anew instead.
+        if (watched == slotHandle_ && event->type() == QEvent::Expose && slot_) slot_->update();
         if (watched != slot_) return QObject::eventFilter(watched, event);
         // The tray settles the slot's size after the window shows: the X server tells of it.
         if (event->type() == QEvent::Show) judgeAppearance();
@@ -126,6 +136,9 @@ private:
         slot_ = found;
         slotWindow_ = found->internalWinId();
         slot_->installEventFilter(this);
+        if (slotHandle_) slotHandle_->removeEventFilter(this);
+        slotHandle_ = found->windowHandle();
+        if (slotHandle_) slotHandle_->installEventFilter(this);
         judgeAppearance();
         if (slot_->height() > 0) item_.setThickness(slot_->height());
         requestSlotSize();
@@ -168,6 +181,26 @@ private:
         item_.setGrantedLength(refused ? std::optional<double>(slot.width()) : std::nullopt);
     }
 
+    // Paints the icon's current picture into the docked window as Qt's icon window paints it (the
+    // icon drawn in the window's size), without Qt. False when the window cannot be painted so.
+    bool paintSlot() {
+        if (!slot_ || !slot_->isVisible() || !slotHandle_ || !slotHandle_->isExposed()) return false;
+        const auto window = static_cast<std::uint32_t>(slot_->internalWinId());
+        const qreal scale = slot_->devicePixelRatioF();
+        X11SystemTray* x11 = X11SystemTray::instance();
+        const QSize points = slot_->size();
+        const QSize pixels = (x11 ? x11->iconSize(window) : std::nullopt).value_or((QSizeF(points) * scale).toSize());
+        if (pixels.isEmpty()) return false;
+        if (slotPicture_.size() != pixels) slotPicture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        slotPicture_.setDevicePixelRatio(scale);
+        slotPicture_.fill(Qt::transparent);
+        {
+            QPainter painter(&slotPicture_);
+            icon_.icon().paint(&painter, QRect(QPoint(), (QSizeF(pixels) / scale).toSize()));
+        }
+        return windowPainter_.paint(window, slotPicture_);
+    }
+
     // Where the pointer pressed, in the button's coordinates; the middle when the tray does not
     // tell where its icon is.
     QPointF pressPoint() const {
@@ -182,12 +215,17 @@ private:
     StatusItem& item_;
     QSystemTrayIcon tray_;
     QPointer<QWidget> slot_;
+    QPointer<QWindow> slotHandle_;
     WId slotWindow_ = 0;
     QSize requested_;
     std::uint32_t requestedWindow_ = 0;
     PictureIcon icon_;
     QImage pictures_[2];
     int nextPicture_ = 0;
+    bool qtHasIcon_ = false;
+    XEmbedWindowPainter windowPainter_;
+    // The docked window's pixels, as sent to it.
+    QImage slotPicture_;
     QTimer appearanceWatch_;
 };
 
