@@ -36,6 +36,14 @@ int largestDifference(const QImage& a, const QImage& b) {
     return worst;
 }
 
+// `tree` as a new renderer draws it, into `pixels` at `scale`.
+QImage paintedAfresh(const RenderTree& tree, QSize pixels, double scale) {
+    QImage image = blank(pixels, scale);
+    QPainter painter(&image);
+    Renderer().paint(painter, tree);
+    return image;
+}
+
 TEST(RendererCache, KeptLayersLookLikeDrawingAfresh) {
     struct Case {
         const char* name;
@@ -318,12 +326,7 @@ RenderTree graph(double x, Color line, bool grouped = true) {
     return lay((grouped ? layers.drawingGroup() : layers).frame(120, 40).offset(x, 0).frame(140, 50, Alignment::leading));
 }
 
-QImage paintedFresh(const RenderTree& tree) {
-    QImage image = blank(QSize(280, 100), 2);
-    QPainter painter(&image);
-    Renderer().paint(painter, tree);
-    return image;
-}
+QImage paintedFresh(const RenderTree& tree) { return paintedAfresh(tree, QSize(280, 100), 2); }
 
 TEST(RendererCache, AGroupDrawnAsOneIsDrawnAgainOnlyWhenItWouldLookDifferent) {
     struct Case {
@@ -432,12 +435,7 @@ TEST(RendererCache, AKeptTextFollowsItsTextFontAndColourAndDrawsAsThePainterDraw
             // Glyphs shaped once may sit a fraction of a pixel from where the painter's own text
             // drawing puts them; a text, font or colour not followed differs by far more.
             EXPECT_LE(largestDifference(image, drawnDirectly(changed, scale)), 64);
-            QImage fresh = blank(image.size(), scale);
-            {
-                QPainter painter(&fresh);
-                Renderer().paint(painter, changed);
-            }
-            EXPECT_EQ(largestDifference(image, fresh), 0) << "as a new renderer draws it";
+            EXPECT_EQ(largestDifference(image, paintedAfresh(changed, image.size(), scale)), 0) << "as a new renderer draws it";
         }
     }
 }
@@ -474,12 +472,7 @@ TEST(RendererCache, AClippedLayerKeptForTheNextPaintFollowsItsContentAndOutline)
             QPainter painter(&image);
             renderer.paint(painter, *tree);
         }
-        QImage fresh = blank(QSize(640, 32), 2);
-        {
-            QPainter painter(&fresh);
-            Renderer().paint(painter, c.changed);
-        }
-        EXPECT_EQ(largestDifference(image, fresh), 0);
+        EXPECT_EQ(largestDifference(image, paintedAfresh(c.changed, QSize(640, 32), 2)), 0);
     }
 }
 
