@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -169,6 +170,7 @@ void Renderer::paint(QPainter& painter, const RenderTree& tree, const QRegion* a
     forgetLeftNodes(shadows_, tree);
     forgetLeftNodes(shapes_, tree);
     forgetLeftNodes(groups_, tree);
+    forgetLeftNodes(arcs_, tree);
     forgetLeftNodes(texts_, tree);
     forgetLeftNodes(clips_, tree);
 }
@@ -315,13 +317,50 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     painter.restore();
 }
 
+namespace {
+
+// A circle stroked in one colour with round caps, trimmed: while the trim eases it can be drawn
+// from its full ring, since the arc is the ring's part between two angles plus a disc at each end.
+bool isTrimmedRoundArc(const ShapeDrawing& s) {
+    return s.geometry.kind() == ShapeGeometry::Kind::circle && (s.trimFrom > 0 || s.trimTo < 1) &&
+           !s.fill.isVisible() && s.stroke.kind == Paint::Kind::color && s.stroke.isVisible() &&
+           s.strokeStyle.lineWidth > 0 && s.strokeStyle.lineCap == LineCap::round && s.strokeStyle.dash.empty();
+}
+
+// The union of a cap disc `src` and the arc in `dst`, both premultiplied in one colour, with the
+// disc's top-left pixel at `at`: where their antialiased edges meet, the larger coverage.
+void addCap(QImage& dst, const QImage& src, QPoint at) {
+    const QRect area = QRect(at, src.size()) & dst.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(src.constScanLine(y - at.y())) - at.x();
+        QRgb* to = reinterpret_cast<QRgb*>(dst.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qAlpha(from[x]) > qAlpha(to[x])) to[x] = from[x];
+        }
+    }
+}
+
+} // namespace
+
 bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
     // Outlines other than plain rectangles are rasterised with antialiased edges, whose many
     // spans Qt shares out to its thread pool: waking it costs more than the fill. Drawn once
     // and copied back, they cost one copy a frame.
     const ShapeDrawing& s = *node.shape();
     if (s.geometry.isRectangle() && s.trimFrom <= 0 && s.trimTo >= 1) return false;
-    return paintKeptLayer(painter, shapes_[node.id.value], node, drawingHash(node, node.frame.topLeft()),
+    const std::uint64_t hash = drawingHash(node, node.frame.topLeft());
+    if (isTrimmedRoundArc(s)) {
+        // An arc whose trim changes paint after paint (easing to a new value) is drawn from its
+        // ring, close to exact; a single change, and an arc at rest, is stroked exactly.
+        KeptArc& arc = arcs_[node.id.value];
+        arc.used = true;
+        const bool changed = arc.lastHash != 0 && arc.lastHash != hash;
+        const bool easing = changed && arc.changedLastPaint;
+        arc.lastHash = hash;
+        arc.changedLastPaint = changed;
+        if (easing && paintEasingArc(painter, node, arc)) return true;
+    }
+    return paintKeptLayer(painter, shapes_[node.id.value], node, hash,
                           [this, &node](QImage& layer, const QTransform& toLayer) {
                               ++shapeRenders_;
                               QPainter p(&layer);
@@ -329,6 +368,114 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
                               p.setWorldTransform(toLayer);
                               paintShape(p, node);
                           });
+}
+
+bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc& arc) {
+    const ShapeDrawing& s = *node.shape();
+    const double scale = deviceScale(painter);
+    const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(scale, scale);
+    const QRectF bounds = toDevice.mapRect(contentBounds(node));
+    constexpr double largestRing = 512 * 512;
+    if (bounds.isEmpty() || bounds.width() * bounds.height() > largestRing) return false;
+    const QTransform linear(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), 0, 0);
+    const QPointF device = toDevice.map(node.frame.topLeft());
+    const QPoint devicePixel(int(std::floor(device.x())), int(std::floor(device.y())));
+    const QPointF phase = device - QPointF(devicePixel);
+    const double d = std::min(node.frame.width(), node.frame.height());
+    const QPointF centre = node.frame.center();
+    const double lineWidth = s.strokeStyle.lineWidth;
+
+    Hasher h;
+    h.add(node.frame.size()).add(lineWidth).add(s.stroke.color).add(phase).add(linear.m11()).add(linear.m12())
+        .add(linear.m21()).add(linear.m22());
+    if (arc.ring.isNull() || arc.ringHash != h.value()) {
+        const QPoint topLeft(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
+        const QPoint bottomRight(int(std::ceil(bounds.right())), int(std::ceil(bounds.bottom())));
+        QImage ring(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y()),
+                    QImage::Format_ARGB32_Premultiplied);
+        ring.fill(Qt::transparent);
+        const QTransform toRing = toDevice * QTransform::fromTranslate(-topLeft.x(), -topLeft.y());
+        {
+            QPainter p(&ring);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setWorldTransform(toRing);
+            p.strokePath(s.geometry.pathIn(node.frame), penFor(s, node.frame));
+        }
+        // Where along the outline each drawn pixel lies: the outline starts at the rightmost
+        // point and runs clockwise on screen, as the angle from the centre grows with y down.
+        const QTransform fromRing = toRing.inverted();
+        arc.pixelsAlong.clear();
+        double widestSpan = 0;
+        for (int y = 0; y < ring.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(ring.constScanLine(y));
+            for (int x = 0; x < ring.width(); ++x) {
+                if (qAlpha(row[x]) == 0) continue;
+                const QPointF at = fromRing.map(QPointF(x + 0.5, y + 0.5)) - centre;
+                double along = std::atan2(at.y(), at.x()) / (2 * std::numbers::pi);
+                if (along < 0) along += 1;
+                const double radius = std::hypot(x + 0.5 - toRing.map(centre).x(), y + 0.5 - toRing.map(centre).y());
+                arc.pixelsAlong.push_back({float(along), float(1 / (2 * std::numbers::pi * std::max(radius, 1.0))), y * ring.width() + x});
+                widestSpan = std::max(widestSpan, double(arc.pixelsAlong.back().span));
+            }
+        }
+        std::sort(arc.pixelsAlong.begin(), arc.pixelsAlong.end(), [](const auto& a, const auto& b) { return a.along < b.along; });
+        arc.widestSpan = widestSpan;
+        arc.ringHash = h.value();
+        arc.linear = linear;
+        arc.ring = std::move(ring);
+        arc.scratch = QImage(arc.ring.size(), QImage::Format_ARGB32_Premultiplied);
+        arc.offset = topLeft - devicePixel;
+        arc.capsByPhase.clear();
+    }
+
+    const double from = std::clamp(s.trimFrom, 0.0, 1.0), to = std::clamp(s.trimTo, 0.0, 1.0);
+    arc.scratch.fill(Qt::transparent);
+    if (to > from) {
+        // The pixels inside the arc's angles, those the ends cut through weighed by the share of
+        // them inside.
+        const auto before = [](const KeptArc::RingPixel& p, double along) { return p.along < along; };
+        const double reach = arc.widestSpan / 2;
+        const auto first = std::lower_bound(arc.pixelsAlong.begin(), arc.pixelsAlong.end(), from - reach, before);
+        const auto last = std::lower_bound(first, arc.pixelsAlong.end(), to + reach, before);
+        const QRgb* ring = reinterpret_cast<const QRgb*>(arc.ring.constBits());
+        QRgb* out = reinterpret_cast<QRgb*>(arc.scratch.bits());
+        for (auto it = first; it != last; ++it) {
+            const double inside = std::clamp((to - it->along) / it->span + 0.5, 0.0, 1.0) *
+                                  std::clamp((it->along - from) / it->span + 0.5, 0.0, 1.0);
+            const QRgb p = ring[it->index];
+            out[it->index] = inside >= 1 ? p : qRgba(int(qRed(p) * inside), int(qGreen(p) * inside), int(qBlue(p) * inside), int(qAlpha(p) * inside));
+        }
+        // The caps, each a disc drawn once for its position within a quarter of a device pixel.
+        const QRectF capBounds = linear.mapRect(QRectF(-lineWidth / 2, -lineWidth / 2, lineWidth, lineWidth));
+        const int capSide = int(std::ceil(capBounds.width())) + 2;
+        const QPoint ringOrigin = devicePixel + arc.offset;
+        for (double along : {from, to}) {
+            const double angle = 2 * std::numbers::pi * along;
+            const QPointF cap = toDevice.map(centre + QPointF(std::cos(angle), std::sin(angle)) * (d / 2)) - QPointF(ringOrigin);
+            const QPoint pixel(int(std::floor(cap.x())), int(std::floor(cap.y())));
+            const int qx = int(std::round((cap.x() - pixel.x()) * 4)), qy = int(std::round((cap.y() - pixel.y()) * 4));
+            QImage& disc = arc.capsByPhase[qy * 5 + qx];
+            if (disc.isNull()) {
+                disc = QImage(capSide, capSide, QImage::Format_ARGB32_Premultiplied);
+                disc.fill(Qt::transparent);
+                QPainter p(&disc);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(s.stroke.color);
+                p.setWorldTransform(linear * QTransform::fromTranslate(capSide / 2 + qx / 4.0, capSide / 2 + qy / 4.0));
+                p.drawEllipse(QPointF(0, 0), lineWidth / 2, lineWidth / 2);
+            }
+            addCap(arc.scratch, disc, pixel - QPoint(capSide / 2, capSide / 2));
+        }
+    }
+    ++easingArcPaints_;
+    painter.save();
+    painter.resetTransform();
+    const QPointF at = QPointF(devicePixel + arc.offset) / scale;
+    approximate_ += QRectF(at, QSizeF(arc.scratch.size()) / scale).toAlignedRect().adjusted(-1, -1, 1, 1);
+    drawLayer(painter, at, arc.scratch, scale, true);
+    painter.restore();
+    return true;
 }
 
 bool Renderer::paintGroupLayer(QPainter& painter, const RenderNode& node) {

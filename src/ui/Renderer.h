@@ -34,6 +34,8 @@ public:
     std::size_t shapeLayerRenders() const { return shapeRenders_; }
     /// Groups drawn as one (View::drawingGroup) drawn into their kept layer so far.
     std::size_t groupLayerRenders() const { return groupRenders_; }
+    /// Trimmed arcs drawn from their kept ring while they ease, so far.
+    std::size_t easingArcPaints() const { return easingArcPaints_; }
     /// Where the last paint drew a kept layer only close to exact, in the painter's coordinates
     /// (device pixels over the device's pixel ratio): a moving shape at a layer's whole-pixel
     /// position, a changing glow from a blur of its content a few frames ago. Painting it again
@@ -83,6 +85,26 @@ private:
         QImage mask, layer;
         bool used = false;
     };
+    // A circle's trimmed arc while its trim eases: the full ring stroked once, of which each paint
+    // copies the pixels inside the arc's angles, with the two round caps as kept discs.
+    struct KeptArc {
+        std::uint64_t lastHash = 0;    // the arc as the last paint asked for it
+        bool changedLastPaint = false;
+        std::uint64_t ringHash = 0;    // the ring's size, stroke, colour and place within a pixel
+        QTransform linear;
+        QImage ring, scratch;
+        QPoint offset;                 // the ring layer's top-left pixel, from the frame's pixel
+        // The ring's drawn pixels in the order of the outline: where along it (in fractions of
+        // the outline), how much of it one pixel spans there, and which pixel.
+        struct RingPixel {
+            float along, span;
+            int index;
+        };
+        std::vector<RingPixel> pixelsAlong;
+        double widestSpan = 0;
+        std::map<int, QImage> capsByPhase;   // a cap disc per quarter-pixel position
+        bool used = false;
+    };
     void paintNode(QPainter& painter, const RenderNode& node, const QRegion* area);
     void paintText(QPainter& painter, const RenderNode& node, const TextDrawing& text);
     void paintContent(QPainter& painter, const RenderNode& node);
@@ -90,6 +112,7 @@ private:
     void paintShadow(QPainter& painter, const RenderNode& node);
     bool paintCachedShape(QPainter& painter, const RenderNode& node);
     bool paintGroupLayer(QPainter& painter, const RenderNode& node);
+    bool paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc& arc);
     // Draws `node` from its kept layer, drawing the layer again with `draw` when needed. False
     // for a drawing too large to keep.
     bool paintKeptLayer(QPainter& painter, KeptLayer& cached, const RenderNode& node, std::uint64_t hash,
@@ -99,11 +122,13 @@ private:
     std::unordered_map<std::uint64_t, CachedShadow> shadows_;
     std::unordered_map<std::uint64_t, KeptLayer> shapes_;
     std::unordered_map<std::uint64_t, KeptLayer> groups_;
+    std::unordered_map<std::uint64_t, KeptArc> arcs_;
     std::unordered_map<std::uint64_t, KeptText> texts_;
     std::unordered_map<std::uint64_t, KeptClip> clips_;
     std::size_t shadowRenders_ = 0;
     std::size_t shapeRenders_ = 0;
     std::size_t groupRenders_ = 0;
+    std::size_t easingArcPaints_ = 0;
     bool direct_ = false;   // drawing a glow's content: its shapes are drawn straight, not kept
     QRegion approximate_;
 };

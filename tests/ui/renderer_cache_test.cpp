@@ -36,6 +36,14 @@ int largestDifference(const QImage& a, const QImage& b) {
     return worst;
 }
 
+int totalAlphaDifference(const QImage& a, const QImage& b) {
+    int total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) total += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+    }
+    return total;
+}
+
 // `tree` as a new renderer draws it, into `pixels` at `scale`.
 QImage paintedAfresh(const RenderTree& tree, QSize pixels, double scale) {
     QImage image = blank(pixels, scale);
@@ -173,7 +181,8 @@ TEST(RendererCache, AShapeSlidingByFractionsOfAPixelKeepsItsLayerUntilItStops) {
 
 TEST(RendererCache, AGlowWhoseArcEasesBlursFewerTimesThanFramesAndExactlyAtRest) {
     auto arc = [](double fraction) {
-        return lay(Circle().trim(0, fraction).stroke(Color::green, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::round})
+        // Butt caps: the arc itself is drawn exactly, so only the glow can be approximate.
+        return lay(Circle().trim(0, fraction).stroke(Color::green, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::butt})
                        .shadow(Color::green.opacity(0.6), 5).frame(38, 38).padding(12));
     };
     QImage image = blank(QSize(124, 124), 2);
@@ -203,6 +212,43 @@ TEST(RendererCache, AGlowWhoseArcEasesBlursFewerTimesThanFramesAndExactlyAtRest)
         Renderer().paint(painter, arc(easing(frames)));
     }
     EXPECT_LE(largestDifference(image, fresh), 1);
+}
+
+TEST(RendererCache, AnEasingArcDrawnFromItsRingStaysCloseToItsStrokeAndIsExactAtRest) {
+    auto arc = [](double fraction) {
+        return lay(Circle().trim(0, fraction).stroke(Color::orange, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::round})
+                       .rotationEffect(Angle::degrees(-90)).frame(38, 38).padding(3.3));
+    };
+    struct Case {
+        double fraction;
+        double scale;
+    };
+    const Case cases[] = {{0, 2}, {0.003, 2}, {0.5, 2}, {0.999, 2}, {1, 2}, {0, 1}, {0.003, 1}, {0.5, 1}, {0.999, 1}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fraction " << c.fraction << " at scale " << c.scale);
+        const QSize pixels(int(std::ceil(44.6 * c.scale)), int(std::ceil(44.6 * c.scale)));
+        QImage image = blank(pixels, c.scale);
+        Renderer renderer;
+        for (double fraction : {0.2, 0.3, c.fraction}) {   // the last of two changes in a row eases
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.paint(painter, arc(fraction));
+        }
+        const QImage exact = paintedAfresh(arc(c.fraction), pixels, c.scale);
+        const bool trimmed = c.fraction < 1;
+        EXPECT_EQ(renderer.easingArcPaints(), trimmed ? 1u : 0u);
+        EXPECT_EQ(renderer.approximateArea().isEmpty(), !trimmed);
+        // Off by less than four device pixels' coverage in all, at the ends, where the caps meet.
+        EXPECT_LE(totalAlphaDifference(image, exact), 4 * 255) << "close to the stroke";
+        EXPECT_LE(largestDifference(image, exact), 160);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            renderer.paint(painter, arc(c.fraction));
+        }
+        EXPECT_EQ(largestDifference(image, exact), 0) << "at rest";
+        EXPECT_TRUE(renderer.approximateArea().isEmpty());
+    }
 }
 
 TEST(RendererCache, AFadingGlowKeepsItsBlurAndAGrowingOneBlursAgain) {
