@@ -388,7 +388,11 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
     Hasher h;
     h.add(node.frame.size()).add(lineWidth).add(s.stroke.color).add(phase).add(linear.m11()).add(linear.m12())
         .add(linear.m21()).add(linear.m22());
-    if (arc.ring.isNull() || arc.ringHash != h.value()) {
+    // A ring whose colour or place changes paint after paint costs more to keep than to stroke.
+    const bool ringChanged = arc.ring.isNull() || arc.ringHash != h.value();
+    const bool ringChangedBefore = std::exchange(arc.ringChangedLastPaint, ringChanged);
+    if (ringChanged && ringChangedBefore) return false;
+    if (ringChanged) {
         const QPoint topLeft(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
         const QPoint bottomRight(int(std::ceil(bounds.right())), int(std::ceil(bounds.bottom())));
         QImage ring(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y()),

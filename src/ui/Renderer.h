@@ -91,6 +91,7 @@ private:
         std::uint64_t lastHash = 0;    // the arc as the last paint asked for it
         bool changedLastPaint = false;
         std::uint64_t ringHash = 0;    // the ring's size, stroke, colour and place within a pixel
+        bool ringChangedLastPaint = false;
         QTransform linear;
         QImage ring, scratch;
         QPoint offset;                 // the ring layer's top-left pixel, from the frame's pixel
