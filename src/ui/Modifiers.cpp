@@ -364,6 +364,9 @@ View View::clipShape(const Shape& shape) const {
     return group(*this, "clipShape", [geometry = shape.geometry()](RenderNode& n) { n.clip = geometry; });
 }
 View View::clipped() const { return clipShape(Rectangle()); }
+View View::drawingGroup() const {
+    return group(*this, "drawingGroup", [](RenderNode& n) { n.flattened = true; });
+}
 View View::background(const View& view, Alignment alignment) const { return layered(*this, view, alignment, true); }
 View View::overlay(const View& view, Alignment alignment) const { return layered(*this, view, alignment, false); }
 

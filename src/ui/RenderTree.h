@@ -128,6 +128,7 @@ struct RenderNode {
     UnitPoint rotationAnchor = UnitPoint::center;
     std::optional<Shadow> shadow;
     std::optional<ShapeGeometry> clip;   // children are clipped to this outline of the frame
+    bool flattened = false;       // drawn with its children as one kept layer (View::drawingGroup)
 
     std::variant<std::monostate, TextDrawing, ShapeDrawing, ImageDrawing> drawing;
 

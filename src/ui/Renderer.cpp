@@ -2,15 +2,18 @@
 
 #include "platform/desktop/Image.h"
 
+#include "ui/Blur.h"
 #include "ui/Hashing.h"
 #include "ui/Symbols.h"
 
+#include <QTextLayout>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -104,9 +107,10 @@ QRectF alignedToPixels(const QPainter& painter, const QRectF& rect) {
     return QRectF(start, end);
 }
 
-// Qt hands a blit of 96 rows or more to its thread pool, which costs more than the copy itself
-// for layers of this size; strips of fewer rows are copied on this thread.
-constexpr int stripRows = 64;
+// Qt hands a blit of 96 spans or more to its thread pool, which costs more than the copy itself
+// for layers of this size (under a clip of several rectangles, a row is a span for each); strips
+// of fewer rows are copied on this thread.
+constexpr int stripRows = 24;
 
 // Draws a layer of `scale` pixels a point with its top-left corner at `origin`. When the
 // painter's pixels are the layer's, `snap` moves it to the nearest device pixel and it is
@@ -137,70 +141,7 @@ void beginLayer(QPainter& p, const QRectF& rect, double scale) {
     p.translate(-rect.topLeft());
 }
 
-// One box pass along the rows, then one down the columns (the columns kept as running sums, row
-// by row, so the image is read in memory order).
-void boxBlurPass(std::vector<float>& values, std::vector<float>& scratch, int width, int height, int radius) {
-    const float norm = 1.0f / float(2 * radius + 1);
-    const auto w = std::size_t(width);
-    for (int y = 0; y < height; ++y) {
-        const float* in = &values[std::size_t(y) * w];
-        float* out = &scratch[std::size_t(y) * w];
-        float sum = 0;
-        for (int i = 0; i <= radius && i < width; ++i) sum += in[i];
-        for (int x = 0; x < width; ++x) {
-            out[x] = sum * norm;
-            if (x + radius + 1 < width) sum += in[x + radius + 1];
-            if (x - radius >= 0) sum -= in[x - radius];
-        }
-    }
-    std::vector<float> sums(w, 0.0f);
-    for (int y = 0; y <= radius && y < height; ++y) {
-        const float* row = &scratch[std::size_t(y) * w];
-        for (std::size_t x = 0; x < w; ++x) sums[x] += row[x];
-    }
-    for (int y = 0; y < height; ++y) {
-        float* out = &values[std::size_t(y) * w];
-        for (std::size_t x = 0; x < w; ++x) out[x] = sums[x] * norm;
-        if (y + radius + 1 < height) {
-            const float* add = &scratch[std::size_t(y + radius + 1) * w];
-            for (std::size_t x = 0; x < w; ++x) sums[x] += add[x];
-        }
-        if (y - radius >= 0) {
-            const float* remove = &scratch[std::size_t(y - radius) * w];
-            for (std::size_t x = 0; x < w; ++x) sums[x] -= remove[x];
-        }
-    }
-}
-
 } // namespace
-
-int blurHalfWidth(double radius) {
-    // Three box passes of this half-width give a Gaussian of standard deviation radius / 2.
-    const double sigma = radius / 2;
-    return radius > 0 ? std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2))) : 0;
-}
-
-void blurAlpha(QImage& image, double radius, QRgb rgb) {
-    if (image.isNull()) return;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = image.width(), h = image.height();
-    std::vector<float> alpha(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x) alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = float(qAlpha(row[x]));
-    }
-    const int half = blurHalfWidth(radius);
-    std::vector<float> scratch(alpha.size());
-    for (int pass = 0; pass < 3 && half > 0; ++pass) boxBlurPass(alpha, scratch, w, h, half);
-    const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
-    for (int y = 0; y < h; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = std::clamp(int(alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] + 0.5f), 0, 255);
-            row[x] = qRgba(r * a / 255, g * a / 255, b * a / 255, a);
-        }
-    }
-}
 
 namespace {
 
@@ -227,6 +168,9 @@ void Renderer::paint(QPainter& painter, const RenderTree& tree, const QRegion* a
     painter.restore();
     forgetLeftNodes(shadows_, tree);
     forgetLeftNodes(shapes_, tree);
+    forgetLeftNodes(groups_, tree);
+    forgetLeftNodes(texts_, tree);
+    forgetLeftNodes(clips_, tree);
 }
 
 void Renderer::paintNode(QPainter& painter, const RenderNode& node, const QRegion* area) {
@@ -242,7 +186,9 @@ void Renderer::paintNode(QPainter& painter, const RenderNode& node, const QRegio
         painter.setOpacity(painter.opacity() * node.opacity);
     }
     if (node.shadow) paintShadow(painter, node);
-    if (node.clip && !node.clip->isRectangle()) {
+    if (node.flattened && !node.clip && !direct_ && paintGroupLayer(painter, node)) {
+        // drawn from its kept layer
+    } else if (node.clip && !node.clip->isRectangle()) {
         paintChildrenClipped(painter, node);
     } else {
         if (node.clip) painter.setClipRect(node.frame, Qt::IntersectClip);
@@ -257,36 +203,46 @@ void Renderer::paintChildrenClipped(QPainter& painter, const RenderNode& node) {
     if (node.frame.isEmpty()) return;
     const QRectF rect = alignedToPixels(painter, node.frame);
     const double scale = layerScale(painter);
-    QImage layer = makeLayer(rect, scale);
     const QRegion approximateBefore = approximate_;
+    // The layer and the outline's mask are kept for the next paint: a clipped bar whose content
+    // breathes is drawn into the same layer through the same mask frame after frame.
+    KeptClip& kept = clips_[node.id.value];
+    kept.used = true;
+    Hasher h;
+    h.add(drawingHash(node, rect.topLeft())).add(rect.size()).add(scale);
+    const QSize pixels = makeLayer(rect, scale).size();
+    if (kept.hash != h.value() || kept.mask.size() != pixels) {
+        kept.hash = h.value();
+        kept.mask = makeLayer(rect, scale);
+        QPainter m(&kept.mask);
+        beginLayer(m, rect, scale);
+        m.fillPath(node.clip->pathIn(rect), Qt::black);
+    }
+    if (kept.layer.size() != pixels) kept.layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    kept.layer.setDevicePixelRatio(1);
+    kept.layer.fill(Qt::transparent);
     {
-        QPainter p(&layer);
+        QPainter p(&kept.layer);
         beginLayer(p, rect, scale);
         paintContent(p, node);
         for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
         // Composition only touches the pixels a primitive covers, so the outline goes through a
         // mask image that covers the whole layer.
-        QImage mask = makeLayer(rect, scale);
-        {
-            QPainter m(&mask);
-            beginLayer(m, rect, scale);
-            m.fillPath(node.clip->pathIn(rect), Qt::black);
-        }
         p.resetTransform();
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, mask);
+        p.drawImage(0, 0, kept.mask);
     }
     // What was drawn close to exact inside the layer is, out here, somewhere in the whole layer.
     if (approximate_ != approximateBefore) {
         approximate_ = approximateBefore + painter.worldTransform().mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1);
     }
-    drawLayer(painter, rect.topLeft(), layer, scale, true);
+    drawLayer(painter, rect.topLeft(), kept.layer, scale, true);
 }
 
 namespace {
 
 // What a node and its children draw, relative to the node's frame, leaving its effects out.
-std::uint64_t shadowContentHash(const RenderNode& node) {
+std::uint64_t contentHash(const RenderNode& node) {
     Hasher h;
     h.add(drawingHash(node, node.frame.topLeft()));
     for (const RenderNode& child : node.children) h.add(subtreeHash(child)).add(child.frame.topLeft() - node.frame.topLeft());
@@ -299,7 +255,7 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     const Shadow& shadow = *node.shadow;
     if (shadow.color.alpha() == 0) return;
     const double scale = layerScale(painter);
-    const std::uint64_t hash = shadowContentHash(node);
+    const std::uint64_t hash = contentHash(node);
     const double reach = std::ceil(shadow.radius * 1.5) + 1;   // how far the blur spreads
     CachedShadow& cached = shadows_[node.id.value];
     // Blurring again costs far more than drawing: while the content keeps changing paint after
@@ -345,13 +301,8 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     const int half = blurHalfWidth(blurRadius);
     QImage& blurred = cached.blurredByHalfWidth[halved ? -half : half];
     if (blurred.isNull()) {
-        const QSize size = cached.content.size();
-        blurred = halved ? cached.content.scaled((size.width() + 1) / 2, (size.height() + 1) / 2, Qt::IgnoreAspectRatio,
-                                                 Qt::SmoothTransformation)
-                         : cached.content.copy();
-        blurAlpha(blurred, blurRadius, rgb);
-        // Back at the layer's pixels, so that drawing it stays a copy.
-        if (halved) blurred = blurred.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // At the layer's pixels, so that drawing it stays a copy.
+        blurred = blurredAlpha(cached.content, blurRadius, rgb, halved);
         ++shadowRenders_;
     }
     cached.used = true;
@@ -370,10 +321,37 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
     // and copied back, they cost one copy a frame.
     const ShapeDrawing& s = *node.shape();
     if (s.geometry.isRectangle() && s.trimFrom <= 0 && s.trimTo >= 1) return false;
+    return paintKeptLayer(painter, shapes_[node.id.value], node, drawingHash(node, node.frame.topLeft()),
+                          [this, &node](QImage& layer, const QTransform& toLayer) {
+                              ++shapeRenders_;
+                              QPainter p(&layer);
+                              p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+                              p.setWorldTransform(toLayer);
+                              paintShape(p, node);
+                          });
+}
+
+bool Renderer::paintGroupLayer(QPainter& painter, const RenderNode& node) {
+    return paintKeptLayer(painter, groups_[node.id.value], node, contentHash(node),
+                          [this, &node](QImage& layer, const QTransform& toLayer) {
+                              QPainter p(&layer);
+                              p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+                              p.setWorldTransform(toLayer);
+                              // Drawn once into the kept layer: what is inside is drawn straight.
+                              const bool wasDirect = std::exchange(direct_, true);
+                              paintContent(p, node);
+                              for (const RenderNode& child : node.children) paintNode(p, child, nullptr);
+                              direct_ = wasDirect;
+                              ++groupRenders_;
+                          });
+}
+
+bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const RenderNode& node, std::uint64_t hash,
+                              const std::function<void(QImage&, const QTransform&)>& draw) {
     const double scale = deviceScale(painter);
     const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(scale, scale);
     const QRectF bounds = toDevice.mapRect(contentBounds(node));
-    constexpr double largestLayer = 1024 * 1024;   // larger shapes are drawn directly, not kept
+    constexpr double largestLayer = 1024 * 1024;   // larger drawings are drawn directly, not kept
     if (bounds.isEmpty() || bounds.width() * bounds.height() > largestLayer) return false;
 
     // The layer holds device pixels, drawn under the painter's scale and rotation, so it is
@@ -386,8 +364,6 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
     const QPoint devicePixel(int(std::floor(device.x())), int(std::floor(device.y())));
     const QPointF phase(std::round((device.x() - devicePixel.x()) * 16) / 16,
                         std::round((device.y() - devicePixel.y()) * 16) / 16);
-    const std::uint64_t hash = drawingHash(node, node.frame.topLeft());
-    CachedShape& cached = shapes_[node.id.value];
     const QPointF position = QPointF(devicePixel) + phase;
     const bool moved = !cached.image.isNull() && position != cached.lastDevice;
     const bool sliding = moved && cached.movedLastPaint;
@@ -395,17 +371,13 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
     if (!kept || (cached.phase != phase && !sliding)) {
         const QPoint topLeft(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
         const QPoint bottomRight(int(std::ceil(bounds.right())), int(std::ceil(bounds.bottom())));
-        QImage layer(QSize(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y())),
-                     QImage::Format_ARGB32_Premultiplied);
+        const QSize size(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y()));
+        // The layer of the last frame is drawn over when it has the size, rather than made anew.
+        QImage layer = cached.image.size() == size ? std::move(cached.image) : QImage(size, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(1);   // drawing it set the device's ratio on it
         layer.fill(Qt::transparent);
-        {
-            QPainter p(&layer);
-            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-            p.setWorldTransform(toDevice * QTransform::fromTranslate(-topLeft.x(), -topLeft.y()));
-            paintShape(p, node);
-        }
-        cached = CachedShape{hash, linear, phase, std::move(layer), topLeft - devicePixel, false};
-        ++shapeRenders_;
+        draw(layer, toDevice * QTransform::fromTranslate(-topLeft.x(), -topLeft.y()));
+        cached = KeptLayer{hash, linear, phase, std::move(layer), topLeft - devicePixel, false};
     }
     cached.used = true;
     cached.lastDevice = position;
@@ -424,18 +396,7 @@ void Renderer::paintContent(QPainter& painter, const RenderNode& node) {
     if (node.shape()) {
         if (direct_ || !paintCachedShape(painter, node)) paintShape(painter, node);
     } else if (const TextDrawing* t = node.text()) {
-        if (!t->foreground.isVisible()) return;
-        painter.setFont(t->font.toQFont());
-        painter.setPen(QPen(brushFor(t->foreground, node.frame), 1));
-        double y = node.frame.y() + t->ascent;
-        for (const TextLine& line : t->lines) {
-            const double slack = node.frame.width() - line.width;
-            const double x = node.frame.x() + (t->alignment == TextAlignment::leading ? 0
-                                               : t->alignment == TextAlignment::center ? slack / 2
-                                                                                       : slack);
-            painter.drawText(QPointF(x, y), line.text);
-            y += t->lineHeight + t->lineSpacing;
-        }
+        paintText(painter, node, *t);
     } else if (const ImageDrawing* i = node.image()) {
         const QRectF rect = i->imageRect.translated(node.frame.topLeft());
         if (!i->image.isNull()) {
@@ -452,6 +413,57 @@ void Renderer::paintContent(QPainter& painter, const RenderNode& node) {
             painter.drawText(QRectF(-side / 2, -side / 2, side, side), Qt::AlignCenter, QString::fromUcs4(&i->symbolGlyph, 1));
             painter.restore();
         }
+    }
+}
+
+void Renderer::paintText(QPainter& painter, const RenderNode& node, const TextDrawing& t) {
+    if (!t.foreground.isVisible()) return;
+    const QFont font = t.font.toQFont();
+    painter.setFont(font);
+    painter.setPen(QPen(brushFor(t.foreground, node.frame), 1));
+    // Shaping a line into glyphs costs far more than drawing them: a solid-coloured text keeps its
+    // shaped lines while its lines and font stay (its colour and place may change).
+    KeptText* kept = nullptr;
+    if (t.foreground.kind == Paint::Kind::color) {
+        Hasher h;
+        for (const TextLine& line : t.lines) h.add(line.text);
+        h.add(std::uint64_t(qHash(font.key())));
+        kept = &texts_[node.id.value];
+        if (kept->hash != h.value() || kept->lines.size() != t.lines.size()) {
+            kept->hash = h.value();
+            kept->lines.clear();
+            for (const TextLine& line : t.lines) {
+                QTextLayout layout(line.text, font);
+                layout.setCacheEnabled(true);
+                layout.beginLayout();
+                QTextLine shaped = layout.createLine();
+                layout.endLayout();
+                QList<QGlyphRun> runs = layout.glyphRuns();
+                if (shaped.isValid()) {
+                    for (QGlyphRun& run : runs) {
+                        QList<QPointF> at = run.positions();
+                        for (QPointF& p : at) p.ry() -= shaped.ascent();
+                        run.setPositions(at);
+                    }
+                }
+                kept->lines.push_back(std::move(runs));
+            }
+        }
+        kept->used = true;
+    }
+    double y = node.frame.y() + t.ascent;
+    for (std::size_t i = 0; i < t.lines.size(); ++i) {
+        const TextLine& line = t.lines[i];
+        const double slack = node.frame.width() - line.width;
+        const double x = node.frame.x() + (t.alignment == TextAlignment::leading ? 0
+                                           : t.alignment == TextAlignment::center ? slack / 2
+                                                                                  : slack);
+        if (!kept) {
+            painter.drawText(QPointF(x, y), line.text);
+        } else {
+            for (const QGlyphRun& run : kept->lines[i]) painter.drawGlyphRun(QPointF(x, y), run);
+        }
+        y += t.lineHeight + t.lineSpacing;
     }
 }
 

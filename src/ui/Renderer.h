@@ -9,11 +9,15 @@
 
 #include <QImage>
 #include <QRegion>
+#include <QGlyphRun>
+#include <QList>
 
 #include <map>
 #include <QPainter>
 
+#include <functional>
 #include <unordered_map>
+#include <vector>
 
 namespace velvane::ui {
 
@@ -28,6 +32,8 @@ public:
     std::size_t cachedShadowCount() const { return shadows_.size(); }
     /// Shapes drawn into a kept layer so far.
     std::size_t shapeLayerRenders() const { return shapeRenders_; }
+    /// Groups drawn as one (View::drawingGroup) drawn into their kept layer so far.
+    std::size_t groupLayerRenders() const { return groupRenders_; }
     /// Where the last paint drew a kept layer only close to exact, in the painter's coordinates
     /// (device pixels over the device's pixel ratio): a moving shape at a layer's whole-pixel
     /// position, a changing glow from a blur of its content a few frames ago. Painting it again
@@ -41,7 +47,8 @@ private:
     struct CachedShadow {
         std::uint64_t contentHash = 0;
         std::uint64_t lastHash = 0;   // the content as the last paint asked for it
-        bool changedLastPaint = false;        int staleFrames = 0;          // paints in a row that drew a blur of earlier content
+        bool changedLastPaint = false;
+        int staleFrames = 0;          // paints in a row that drew a blur of earlier content
         double scale = 0;
         QImage content;     // what the node and its children draw, with room for the blur
         QPointF origin;     // the content layer's top-left corner, relative to the node's frame
@@ -52,9 +59,9 @@ private:
         std::map<int, QImage> blurredByHalfWidth;
         bool used = false;
     };
-    // Qt fills and strokes antialiased outlines far slower than it copies pixels, so such shapes
-    // are drawn once into a layer of device pixels and kept.
-    struct CachedShape {
+    // Qt fills and strokes antialiased outlines far slower than it copies pixels, so such shapes,
+    // and groups drawn as one, are drawn once into a layer of device pixels and kept.
+    struct KeptLayer {
         std::uint64_t hash = 0;
         QTransform linear;  // the painter's scale and rotation, in device pixels a point
         QPointF phase;      // the frame's position within a device pixel
@@ -64,17 +71,39 @@ private:
         QPointF lastDevice; // where the last paint put the frame, in sixteenths of a device pixel
         bool movedLastPaint = false;
     };
+    // A text's lines laid out once into glyphs, kept while the text, its font and its lines stay.
+    struct KeptText {
+        std::uint64_t hash = 0;
+        std::vector<QList<QGlyphRun>> lines;   // each placed with its baseline at 0
+        bool used = false;
+    };
+    // The layer a node with an outline clip draws its children into, and the outline's mask.
+    struct KeptClip {
+        std::uint64_t hash = 0;   // the outline and the layer's place within a device pixel
+        QImage mask, layer;
+        bool used = false;
+    };
     void paintNode(QPainter& painter, const RenderNode& node, const QRegion* area);
+    void paintText(QPainter& painter, const RenderNode& node, const TextDrawing& text);
     void paintContent(QPainter& painter, const RenderNode& node);
     void paintChildrenClipped(QPainter& painter, const RenderNode& node);
     void paintShadow(QPainter& painter, const RenderNode& node);
     bool paintCachedShape(QPainter& painter, const RenderNode& node);
+    bool paintGroupLayer(QPainter& painter, const RenderNode& node);
+    // Draws `node` from its kept layer, drawing the layer again with `draw` when needed. False
+    // for a drawing too large to keep.
+    bool paintKeptLayer(QPainter& painter, KeptLayer& cached, const RenderNode& node, std::uint64_t hash,
+                        const std::function<void(QImage& layer, const QTransform& toLayer)>& draw);
 
     const RenderTree* tree_ = nullptr;   // the tree being painted, for its bounds
     std::unordered_map<std::uint64_t, CachedShadow> shadows_;
-    std::unordered_map<std::uint64_t, CachedShape> shapes_;
+    std::unordered_map<std::uint64_t, KeptLayer> shapes_;
+    std::unordered_map<std::uint64_t, KeptLayer> groups_;
+    std::unordered_map<std::uint64_t, KeptText> texts_;
+    std::unordered_map<std::uint64_t, KeptClip> clips_;
     std::size_t shadowRenders_ = 0;
     std::size_t shapeRenders_ = 0;
+    std::size_t groupRenders_ = 0;
     bool direct_ = false;   // drawing a glow's content: its shapes are drawn straight, not kept
     QRegion approximate_;
 };
@@ -87,12 +116,5 @@ QImage renderToImage(const RenderTree& tree, double scale = 1);
 /// Lays out `view` for `proposal` (by default its ideal size) and draws it into an image.
 QImage renderToImage(const View& view, double scale = 1, const ProposedSize& proposal = {},
                      const LayoutOptions& options = {});
-
-/// Blurs the alpha channel of a premultiplied ARGB image in place (three box passes, close to a
-/// Gaussian with a standard deviation of `radius` / 2 pixels) and colours it `rgb`.
-void blurAlpha(QImage& image, double radius, QRgb rgb = qRgb(0, 0, 0));
-/// The half-width of the box passes blurAlpha uses for `radius` pixels: radii with the same
-/// half-width blur alike.
-int blurHalfWidth(double radius);
 
 } // namespace velvane::ui

@@ -201,6 +201,10 @@ public:
     View shadow(const Color& color, double radius, double x = 0, double y = 0) const;
     View clipShape(const Shape& shape) const;
     View clipped() const;
+    /// Draws the view and everything in it as one layer, kept while what it draws is unchanged:
+    /// a view whose drawing holds still while it moves (a graph sliding under an offset) costs
+    /// one copy a frame.
+    View drawingGroup() const;
     /// A view behind (background) or in front of (overlay) this one, offered this view's size.
     View background(const View& view, Alignment alignment = Alignment::center) const;
     View overlay(const View& view, Alignment alignment = Alignment::center) const;

@@ -36,6 +36,14 @@ int largestDifference(const QImage& a, const QImage& b) {
     return worst;
 }
 
+// `tree` as a new renderer draws it, into `pixels` at `scale`.
+QImage paintedAfresh(const RenderTree& tree, QSize pixels, double scale) {
+    QImage image = blank(pixels, scale);
+    QPainter painter(&image);
+    Renderer().paint(painter, tree);
+    return image;
+}
+
 TEST(RendererCache, KeptLayersLookLikeDrawingAfresh) {
     struct Case {
         const char* name;
@@ -292,6 +300,179 @@ TEST(RendererCache, ShapesInsideAClippedLayerAreKept) {
         EXPECT_EQ(renderer.shapeLayerRenders(), 2u);
         EXPECT_EQ(largestDifference(first, second), 0);
         EXPECT_GT(second.pixelColor(int(100 * scale), int(8 * scale)).alpha(), 200) << "the bar is drawn";
+    }
+}
+
+// Two bands and a line with a glow, as a graph draws them, grouped and placed `x` points along.
+RenderTree graph(double x, Color line, bool grouped = true) {
+    auto curve = [](const QRectF& r) {
+        QPainterPath p;
+        p.moveTo(0, r.height() * 0.8);
+        p.cubicTo(r.width() / 3, 0, 2 * r.width() / 3, r.height(), r.width(), r.height() * 0.3);
+        return p;
+    };
+    auto band = [curve](const QRectF& r) {
+        QPainterPath p = curve(r);
+        p.lineTo(r.width(), r.height());
+        p.lineTo(0, r.height());
+        p.closeSubpath();
+        return p;
+    };
+    const View layers = ZStack({
+        Path(band).fill(LinearGradient::of({Color::purple.opacity(0.6), Color::purple.opacity(0.15)}, UnitPoint::top, UnitPoint::bottom)),
+        Path(curve).stroke(line, StrokeStyle{.lineWidth = 1.2, .lineCap = LineCap::round, .lineJoin = LineJoin::round})
+            .shadow(line.opacity(0.6), 1.5, 0, 1),
+    });
+    return lay((grouped ? layers.drawingGroup() : layers).frame(120, 40).offset(x, 0).frame(140, 50, Alignment::leading));
+}
+
+QImage paintedFresh(const RenderTree& tree) { return paintedAfresh(tree, QSize(280, 100), 2); }
+
+TEST(RendererCache, AGroupDrawnAsOneIsDrawnAgainOnlyWhenItWouldLookDifferent) {
+    struct Case {
+        const char* name;
+        double x;
+        Color line;
+        std::size_t renders;
+    };
+    // Starting from the graph at x = 5; the changed graph is painted twice, as it comes to rest.
+    const Case cases[] = {
+        {"unchanged", 5, Color::purple, 1},
+        {"moved by whole pixels", 7.5, Color::purple, 1},
+        {"moved by a fraction of a pixel", 5.2, Color::purple, 2},
+        {"its line another colour", 5, Color::blue, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = blank(QSize(280, 100), 2);
+        Renderer renderer;
+        const RenderTree first = graph(5, Color::purple), changed = graph(c.x, c.line);
+        for (const RenderTree* tree : {&first, &changed, &changed}) {
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.paint(painter, *tree);
+        }
+        EXPECT_EQ(renderer.groupLayerRenders(), c.renders);
+        EXPECT_EQ(largestDifference(image, paintedFresh(changed)), 0);
+        EXPECT_LE(largestDifference(image, paintedFresh(graph(c.x, c.line, false))), 2) << "as its parts draw it";
+        EXPECT_TRUE(renderer.approximateArea().isEmpty());
+    }
+}
+
+TEST(RendererCache, AGroupSlidingByFractionsOfAPixelKeepsItsLayerUntilItStops) {
+    QImage image = blank(QSize(280, 100), 2);
+    Renderer renderer;
+    double x = 10;
+    for (int frame = 0; frame < 12; ++frame, x -= 0.14) {   // about a quarter of a device pixel a frame
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.paint(painter, graph(x, Color::purple));
+    }
+    EXPECT_EQ(renderer.groupLayerRenders(), 2u) << "drawn once, and again exactly for its first step";
+    EXPECT_EQ(renderer.shadowRenders(), 1u) << "the glow inside keeps its blur";
+    EXPECT_TRUE(renderer.approximateArea().boundingRect().contains(QRect(int(x) + 1, 25, 118, 18)));
+    EXPECT_LE(largestDifference(image, paintedFresh(graph(x + 0.14, Color::purple))), 80) << "at most half a device pixel off";
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        renderer.paint(painter, graph(x + 0.14, Color::purple));
+    }
+    EXPECT_EQ(renderer.groupLayerRenders(), 3u);
+    EXPECT_EQ(largestDifference(image, paintedFresh(graph(x + 0.14, Color::purple))), 0);
+    EXPECT_TRUE(renderer.approximateArea().isEmpty());
+}
+
+TEST(RendererCache, AKeptTextFollowsItsTextFontAndColourAndDrawsAsThePainterDrawsIt) {
+    auto label = [](const QString& text, const Font& font, const Color& colour, double x) {
+        return layout(Text(text).font(font).foregroundColor(colour).lineLimit(2).frame({.width = 90}).offset(x, 0).padding(6), {});
+    };
+    // The painter's own text drawing of every line, for comparison.
+    auto drawnDirectly = [](const RenderTree& tree, double scale) {
+        QImage image = blank(QSize(int(std::ceil(tree.size().width() * scale)), int(std::ceil(tree.size().height() * scale))), scale);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        for (const RenderNode* n : tree.findAll([](const RenderNode& n) { return n.text() != nullptr; })) {
+            const TextDrawing& t = *n->text();
+            painter.setFont(t.font.toQFont());
+            painter.setPen(t.foreground.color);
+            const QPointF at = tree.transformTo(*n).map(n->frame.topLeft());
+            double y = at.y() + t.ascent;
+            for (const TextLine& line : t.lines) {
+                painter.drawText(QPointF(at.x(), y), line.text);
+                y += t.lineHeight + t.lineSpacing;
+            }
+        }
+        return image;
+    };
+    const Font caption = Font::system(10, Weight::medium), figure = Font::system(16, Weight::semibold, FontDesign::monospaced);
+    struct Case {
+        const char* name;
+        QString text;
+        Font font;
+        Color colour;
+        double x;
+    };
+    const Case cases[] = {
+        {"unchanged", "Core 12", caption, Color::black, 0},
+        {"another text", "Core 13", caption, Color::black, 0},
+        {"another font", "Core 12", figure, Color::black, 0},
+        {"another colour", "Core 12", caption, Color::red, 0},
+        {"moved off the pixel grid", "Core 12", caption, Color::black, 3.3},
+        {"two lines", "Performance Cluster 56.56%", caption, Color::blue.opacity(0.6), 0},
+    };
+    for (const double scale : {1.0, 2.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(scale);
+            const RenderTree first = label("Core 12", caption, Color::black, 0), changed = label(c.text, c.font, c.colour, c.x);
+            Renderer renderer;
+            QImage image;
+            for (const RenderTree* tree : {&first, &changed}) {
+                image = blank(QSize(int(std::ceil(tree->size().width() * scale)), int(std::ceil(tree->size().height() * scale))), scale);
+                QPainter painter(&image);
+                renderer.paint(painter, *tree);
+            }
+            // Glyphs shaped once may sit a fraction of a pixel from where the painter's own text
+            // drawing puts them; a text, font or colour not followed differs by far more.
+            EXPECT_LE(largestDifference(image, drawnDirectly(changed, scale)), 64);
+            EXPECT_EQ(largestDifference(image, paintedAfresh(changed, image.size(), scale)), 0) << "as a new renderer draws it";
+        }
+    }
+}
+
+TEST(RendererCache, AClippedLayerKeptForTheNextPaintFollowsItsContentAndOutline) {
+    auto bar = [](double fill, double x, double width, Color colour) {
+        return lay(Capsule(CornerStyle::continuous)
+                       .fill(Color::black.opacity(0.05))
+                       .overlay(Capsule(CornerStyle::continuous).fill(colour).frame(width * fill, 10).shadow(colour.opacity(0.8), 4),
+                                Alignment::leading)
+                       .clipShape(Capsule(CornerStyle::continuous))
+                       .frame(width, 10)
+                       .offset(x, 0)
+                       .frame(320, 16, Alignment::leading));
+    };
+    struct Case {
+        const char* name;
+        RenderTree changed;
+    };
+    const Case cases[] = {
+        {"unchanged", bar(0.5, 3, 300, Color::green)},
+        {"a longer fill", bar(0.7, 3, 300, Color::green)},
+        {"another colour", bar(0.5, 3, 300, Color::red)},
+        {"moved by a fraction of a pixel", bar(0.5, 3.3, 300, Color::green)},
+        {"narrower", bar(0.5, 3, 240, Color::green)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Renderer renderer;
+        QImage image = blank(QSize(640, 32), 2);
+        const RenderTree first = bar(0.5, 3, 300, Color::green);
+        for (const RenderTree* tree : {&first, &c.changed}) {
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.paint(painter, *tree);
+        }
+        EXPECT_EQ(largestDifference(image, paintedAfresh(c.changed, QSize(640, 32), 2)), 0);
     }
 }
 

@@ -114,7 +114,11 @@ View QuilMultiCPUGraph::body(ComponentContext& context) const {
     return GeometryReader([=](const GeometryProxy& proxy) {
         const QSizeF size = proxy.size;
         std::vector<View> layers = {View(QuilGridBackground{}).opacity(0.1)};
-        if (cached.get()) layers.push_back(pathLayers(*cached.get()).offset(graphOffset.get(), 0).transaction(Transaction::disabled(), jumps.get()));
+        // The paths only move while they slide: drawn once as one layer, then copied.
+        if (cached.get()) {
+            layers.push_back(
+                pathLayers(*cached.get()).drawingGroup().offset(graphOffset.get(), 0).transaction(Transaction::disabled(), jumps.get()));
+        }
 
         auto rebuild = [cached, geoSize, points](QSizeF newSize) {
             geoSize.set(newSize);
