@@ -144,6 +144,16 @@ void BM_OpenCPUSection(benchmark::State& state) {
     state.counters["device_pixel_ratio"] = scene.host->devicePixelRatioF();
 }
 
+// One rebuild of the open section, as each snapshot, handler pass and slide causes: the layout
+// of the whole dashboard and its hand-over to the animator, without painting.
+void BM_RebuildCPUSection(benchmark::State& state) {
+    CPUSectionScene scene(static_cast<int>(state.range(0)));
+    const double start = processCpuSeconds();
+    for (auto _ : state) scene.host->rebuild();
+    state.counters["cpu_us_per_rebuild"] = 1e6 * (processCpuSeconds() - start) / static_cast<double>(state.iterations());
+    state.counters["nodes"] = static_cast<double>(scene.host->renderTree().findAll([](const RenderNode&) { return true; }).size());
+}
+
 // With VELVANE_BENCH_FRAMES set to a folder, writes the section as painted frame by frame and
 // as a fresh renderer draws it, mid-slide and at rest, for comparing by eye and pixel.
 void writeFrames(const QString& folder) {
@@ -211,6 +221,12 @@ int main(int argc, char** argv) {
         ->Arg(16)
         ->Arg(64)
         ->Iterations(frames)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_RebuildCPUSection", BM_RebuildCPUSection)
+        ->ArgName("cores")
+        ->Arg(16)
+        ->Arg(64)
+        ->Iterations(300)
         ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -56,9 +56,16 @@ QSizeF LayoutNode::sizeThatFits(const ProposedSize& proposal, LayoutContext& con
         if (c.proposal == proposal) return c.size;
     }
     const QSizeF size = measure(proposal, context);
-    // Stacks ask each child for its minimum, its maximum and its share: a few entries suffice.
-    if (cache_.size() >= 6) cache_.erase(cache_.begin());
-    cache_.push_back({proposal, size});
+    // Stacks ask each child for its minimum, its maximum and its share on both axes, for each
+    // proposal their own parents make, so a node deep in nested stacks is asked two dozen
+    // different proposals in one pass. Every one is kept: measuring one again re-measures its
+    // whole subtree. Past a bound (a pass with more is unusual) the oldest answer makes room.
+    if (cache_.size() < maxCachedSizes) {
+        cache_.push_back({proposal, size});
+    } else {
+        cache_[nextEvicted_] = {proposal, size};
+        nextEvicted_ = (nextEvicted_ + 1) % maxCachedSizes;
+    }
     return size;
 }
 

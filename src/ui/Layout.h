@@ -93,7 +93,9 @@ private:
         ProposedSize proposal;
         QSizeF size;
     };
+    static constexpr std::size_t maxCachedSizes = 48;
     std::vector<CachedSize> cache_;
+    std::size_t nextEvicted_ = 0;
 };
 
 /// A layout node that wraps one child and, by default, passes everything through to it.

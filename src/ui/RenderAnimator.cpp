@@ -43,11 +43,17 @@ RenderNode* RenderAnimator::nodeOf(RenderTree& tree, NodeId id) {
     return const_cast<RenderNode*>(tree.find(id));
 }
 
-QRectF RenderAnimator::boundsInRoot(const RenderTree& tree, const RenderNode& node) {
+std::vector<const RenderNode*> RenderAnimator::ancestorsOf(const RenderTree& tree, const RenderNode& node) {
+    std::vector<const RenderNode*> ancestors;
+    for (const RenderNode* parent = tree.parentOf(node); parent; parent = tree.parentOf(*parent)) ancestors.push_back(parent);
+    return ancestors;
+}
+
+QRectF RenderAnimator::boundsInRoot(const std::vector<const RenderNode*>& ancestors, const RenderNode& node) {
     // What the node paints, kept inside the clips of its ancestors, and spread over the whole
     // shadow of any ancestor that casts one (its blurred copy shows the node too).
     QRectF bounds = visualBounds(node);
-    for (const RenderNode* parent = tree.parentOf(node); parent; parent = tree.parentOf(*parent)) {
+    for (const RenderNode* parent : ancestors) {
         if (parent->clip) bounds = bounds.intersected(parent->frame);
         bounds = effectTransform(*parent).mapRect(bounds);
         if (parent->shadow && !bounds.isEmpty()) bounds |= visualBounds(*parent);
@@ -206,9 +212,11 @@ QRegion RenderAnimator::advance(double now) {
         RenderNode* painted = nodeOf(painted_, id);
         if (!painted) return shown != nullptr;
         if (const auto step = paintStep(*painted, next, target, !properties.isAnimating())) {
-            const QRectF before = boundsInRoot(painted_, *painted);
+            // The node's ancestors are the same before and after its step: walk up to them once.
+            const std::vector<const RenderNode*> ancestors = ancestorsOf(painted_, *painted);
+            const QRectF before = boundsInRoot(ancestors, *painted);
             painted->setDrawableProperties(*step);
-            damage += (before | boundsInRoot(painted_, *painted)).toAlignedRect().adjusted(-1, -1, 1, 1);
+            damage += (before | boundsInRoot(ancestors, *painted)).toAlignedRect().adjusted(-1, -1, 1, 1);
         }
         return shown != nullptr;
     };

@@ -75,7 +75,8 @@ private:
     // What `node` of the painted tree paints next for `next`, if a paint would show a change.
     std::optional<DrawableProperties> paintStep(const RenderNode& node, const DrawableProperties& next,
                                                 const DrawableProperties& target, bool finished) const;
-    static QRectF boundsInRoot(const RenderTree& tree, const RenderNode& node);
+    static std::vector<const RenderNode*> ancestorsOf(const RenderTree& tree, const RenderNode& node);
+    static QRectF boundsInRoot(const std::vector<const RenderNode*>& ancestors, const RenderNode& node);
     static RenderNode* nodeOf(RenderTree& tree, NodeId id);
 
     bool presentedOnce_ = false;

@@ -151,12 +151,17 @@ RenderTree::RenderTree(RenderNode root) : root_(std::make_unique<RenderNode>(std
 
 RenderTree::RenderTree(const RenderTree& other)
     : root_(other.root_ ? std::make_unique<RenderNode>(*other.root_) : nullptr) {
+    // A copy has as many nodes as the original: its index is sized once, not grown node by node.
+    byId_.reserve(other.byId_.size());
+    parents_.reserve(other.parents_.size());
     reindex();
 }
 
 RenderTree& RenderTree::operator=(const RenderTree& other) {
     if (this != &other) {
         root_ = other.root_ ? std::make_unique<RenderNode>(*other.root_) : nullptr;
+        byId_.reserve(other.byId_.size());
+        parents_.reserve(other.parents_.size());
         reindex();
     }
     return *this;

@@ -38,7 +38,7 @@ public:
 
     void place(const QRectF& frame, LayoutContext& context, std::vector<RenderNode>& out) override {
         RenderNode node = makeNode(frame);
-        const std::vector<QSizeF> sizes = childSizes(ProposedSize::of(frame.size()), context);
+        const std::vector<QSizeF>& sizes = childSizes(ProposedSize::of(frame.size()), context);
         const double crossLength = across(frame.size(), axis_);
         double position = 0;
         for (std::size_t i = 0; i < children_.size(); ++i) {
@@ -54,7 +54,7 @@ public:
 
 protected:
     QSizeF measure(const ProposedSize& p, LayoutContext& context) override {
-        const std::vector<QSizeF> sizes = childSizes(p, context);
+        const std::vector<QSizeF>& sizes = childSizes(p, context);
         double alongLength = totalSpacing(), acrossLength = 0;
         for (QSizeF s : sizes) {
             alongLength += along(s, axis_);
@@ -67,9 +67,12 @@ private:
     static bool isSpacer(const LayoutNode& node) { return std::string_view(node.kind()) == "Spacer"; }
     double totalSpacing() const { return children_.empty() ? 0 : spacing_ * double(children_.size() - 1); }
 
-    std::vector<QSizeF> childSizes(const ProposedSize& p, LayoutContext& context) {
+    // The sizes of the children for one proposal, in a buffer of this stack's own that the next
+    // call overwrites (no call reaches this stack again while its children are measured or placed).
+    const std::vector<QSizeF>& childSizes(const ProposedSize& p, LayoutContext& context) {
         const std::size_t n = children_.size();
-        std::vector<QSizeF> sizes(n);
+        std::vector<QSizeF>& sizes = scratch_.sizes;
+        sizes.assign(n, QSizeF());
         const std::optional<double> acrossLength = across(p, axis_);
         const std::optional<double> offered = along(p, axis_);
         if (!offered) {
@@ -78,19 +81,26 @@ private:
             }
             return sizes;
         }
-        std::vector<double> minimum(n), flexibility(n);
+        std::vector<double>& minimum = scratch_.minimum;
+        std::vector<double>& flexibility = scratch_.flexibility;
+        minimum.assign(n, 0);
+        flexibility.assign(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
             minimum[i] = along(children_[i]->sizeThatFits(proposal(axis_, 0.0, acrossLength), context), axis_);
             const double maximum = along(children_[i]->sizeThatFits(proposal(axis_, infinity, acrossLength), context), axis_);
             flexibility[i] = maximum - minimum[i];
         }
-        std::vector<std::size_t> order(n);
+        std::vector<std::size_t>& order = scratch_.order;
+        order.resize(n);
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        // Ties keep the children's order (a stable order without the stable sort's buffer).
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             const double pa = children_[a]->layoutPriority(), pb = children_[b]->layoutPriority();
             if (pa != pb) return pa > pb;
             const bool sa = isSpacer(*children_[a]), sb = isSpacer(*children_[b]);
-            return sa != sb ? sb : flexibility[a] < flexibility[b];
+            if (sa != sb) return sb;
+            if (flexibility[a] != flexibility[b]) return flexibility[a] < flexibility[b];
+            return a < b;
         });
         double remaining = *offered - totalSpacing();
         for (std::size_t start = 0; start < n;) {
@@ -131,6 +141,11 @@ private:
     int crossAlignment_;   // 0 leading or top, 1 centre, 2 trailing or bottom
     double spacing_;
     std::vector<std::unique_ptr<LayoutNode>> children_;
+    struct {
+        std::vector<QSizeF> sizes;
+        std::vector<double> minimum, flexibility;
+        std::vector<std::size_t> order;
+    } scratch_;
 };
 
 class StackNode : public ViewNode {

@@ -2,6 +2,9 @@
 // 12 points a line).
 #include "support/ViewLayoutSupport.h"
 
+#include <cmath>
+#include <map>
+
 using namespace velvane::ui;
 using namespace velvane::ui::test;
 
@@ -368,6 +371,59 @@ TEST(FrameLayout, LengthsThatAreNotFiguresTakeNoSpace) {
         EXPECT_EQ(lay(HStack({.spacing = 0}, {c.view, box("b", 1, 1)})).size().width(), c.size.width() + 1);
         EXPECT_EQ(lay(c.view).size(), c.size);
     }
+}
+
+// A view that takes whatever it is offered (ten points where offered nothing) and counts how
+// often it is measured for each proposal.
+using Measurings = std::map<std::pair<double, double>, int>;
+View countingView(Measurings& measurings) {
+    class Counting : public LayoutNode {
+    public:
+        Counting(NodeId id, Measurings& m) : LayoutNode(id, "Counting"), measurings_(m) {}
+        void place(const QRectF& frame, LayoutContext&, std::vector<RenderNode>& out) override { out.push_back(makeNode(frame)); }
+
+    protected:
+        QSizeF measure(const ProposedSize& p, LayoutContext&) override {
+            ++measurings_[{p.width.value_or(-1), p.height.value_or(-1)}];
+            const auto length = [](std::optional<double> l) { return l && std::isfinite(*l) ? *l : 10.0; };
+            return {length(p.width), length(p.height)};
+        }
+
+    private:
+        Measurings& measurings_;
+    };
+    class CountingNode : public ViewNode {
+    public:
+        explicit CountingNode(Measurings& m) : measurings_(m) {}
+        std::unique_ptr<LayoutNode> build(BuildContext& context) const override {
+            return std::make_unique<Counting>(context.contentId(identityTag()), measurings_);
+        }
+
+    private:
+        Measurings& measurings_;
+    };
+    return View(std::make_shared<CountingNode>(measurings));
+}
+
+TEST(LayoutPass, AViewDeepInNestedStacksIsMeasuredOnceForEachProposal) {
+    // Each stack asks its children for their minimum, maximum and share on its axis, for every
+    // proposal its own parent makes, so the view at the bottom is asked many different proposals.
+    Measurings measurings;
+    const View nested = VStack({
+        HStack({
+            VStack({HStack({Text("ab"), countingView(measurings), Spacer()}), box("c", 20, 5)}),
+            Text("abcd"),
+        }),
+        Spacer(),
+        Text("footer"),
+    });
+    const RenderTree tree = lay(nested, {200.0, 300.0});
+    ASSERT_GT(measurings.size(), 6u) << "the nesting asks fewer proposals than the case needs";
+    for (const auto& [proposal, times] : measurings) {
+        SCOPED_TRACE(testing::Message() << "proposal " << proposal.first << " x " << proposal.second);
+        EXPECT_EQ(times, 1);
+    }
+    EXPECT_EQ(tree.size(), QSizeF(200, 300));
 }
 
 TEST(LayoutEntry, LayoutInCentresTheViewInTheBounds) {

@@ -66,7 +66,12 @@ public:
         appearanceWatch_.start();
     }
 
-    ~XEmbedIcon() override { item_.setGrantedLength(std::nullopt); }
+    ~XEmbedIcon() override {
+        // Qt's icon window goes with the tray icon, after the members the filter reads.
+        if (slot_) slot_->removeEventFilter(this);
+        if (slotHandle_) slotHandle_->removeEventFilter(this);
+        item_.setGrantedLength(std::nullopt);
+    }
 
     void present(const StatusItem& item) {
         const double scale = slot_ ? slot_->devicePixelRatioF() : qApp->devicePixelRatio();
