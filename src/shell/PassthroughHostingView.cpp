@@ -69,7 +69,7 @@ ui::RenderTree PassthroughHostingView::layOut() const {
     return ui::layoutIn(MenuBarStatsSquareView{rootView_.model, bounds().size(), measurer}, bounds().size(), options);
 }
 
-const ui::RenderTree& PassthroughHostingView::laidOut() const {
+const ui::RenderTree& PassthroughHostingView::renderTree() const {
     const QString cpuText = rootView_.cpuFigureText(), ramText = rootView_.ramFigureText();
     const QString shapes = textShapes(cpuText, ramText);
     const QSizeF size = bounds().size();
@@ -90,8 +90,6 @@ const ui::RenderTree& PassthroughHostingView::laidOut() const {
     layout.ramText = ramText;
     return layout.tree;
 }
-
-ui::RenderTree PassthroughHostingView::renderTree() const { return laidOut(); }
 
 QString PassthroughHostingView::textShapes(const QString& cpuText, const QString& ramText) {
     QString shapes = cpuText + u'\n' + ramText;
@@ -126,7 +124,7 @@ void PassthroughHostingView::draw(QPainter& painter) const {
                drawn.scale == scale;
     };
     const Picture& picture = pictures_.find(
-        same, [&] { return Picture{cpuText, ramText, size, scheme, scale, ui::renderToImage(laidOut(), scale)}; });
+        same, [&] { return Picture{cpuText, ramText, size, scheme, scale, ui::renderToImage(renderTree(), scale)}; });
     painter.drawImage(QRectF(QPointF(), picture.size), picture.image);
 }
 

@@ -31,8 +31,9 @@ public:
     // narrower view shows the figures stacked.
     static constexpr double wideLength = 54;
 
-    // The figures laid out in the view's bounds as they are now.
-    ui::RenderTree renderTree() const;
+    // The figures laid out in the view's bounds as they are now: a layout of the same text
+    // shapes, size and scheme drawing other digits is kept and given the texts of now.
+    const ui::RenderTree& renderTree() const;
     // The texts with every digit made a 0 ("00%" and "0.0G"), one a line. The values are drawn with
     // monospaced digits, so texts of the same shapes are as wide as each other.
     static QString textShapes(const QString& cpuText, const QString& ramText);
@@ -48,9 +49,6 @@ protected:
 private:
     // The figures laid out anew.
     ui::RenderTree layOut() const;
-    // The figures laid out as they are now: a layout of the same text shapes, size and scheme
-    // drawing other digits is kept and given the texts of now.
-    const ui::RenderTree& laidOut() const;
 
     // The last `kept` pictures of the figures, most recent first: the figures are drawn every
     // second, mostly with the same texts or with texts shown a moment ago (an idle machine's

@@ -67,16 +67,26 @@ double layerScale(const QPainter& painter) {
     return dpr * std::sqrt(std::abs(painter.worldTransform().determinant()));
 }
 
-// An offscreen image covering `rect` (painter coordinates) at `scale` pixels per point, and a
-// painter on it set up to draw in those coordinates.
+// The pixels of a layer covering `rect` (painter coordinates) at `scale` pixels per point.
+QSize layerSize(const QRectF& rect, double scale) {
+    return {std::max(1, int(std::ceil(rect.width() * scale - 1e-6))), std::max(1, int(std::ceil(rect.height() * scale - 1e-6)))};
+}
+
+// A transparent offscreen image covering `rect` (painter coordinates) at `scale` pixels per point.
 QImage makeLayer(const QRectF& rect, double scale) {
-    const QSize pixels(std::max(1, int(std::ceil(rect.width() * scale - 1e-6))), std::max(1, int(std::ceil(rect.height() * scale - 1e-6))));
-    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage layer(layerSize(rect, scale), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     return layer;
 }
 
 double deviceScale(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
+
+// The whole device pixels that `bounds` (in device pixels) touches, at least one.
+QRect pixelsCovering(const QRectF& bounds) {
+    const QPoint topLeft(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
+    const QPoint bottomRight(int(std::ceil(bounds.right())), int(std::ceil(bounds.bottom())));
+    return {topLeft, QSize(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y()))};
+}
 
 // How the painter maps points to device pixels when it only scales evenly and translates:
 // pixel = point * scale + shift. Absent under rotation, shear or uneven scaling.
@@ -212,7 +222,7 @@ void Renderer::paintChildrenClipped(QPainter& painter, const RenderNode& node) {
     kept.used = true;
     Hasher h;
     h.add(drawingHash(node, rect.topLeft())).add(rect.size()).add(scale);
-    const QSize pixels = makeLayer(rect, scale).size();
+    const QSize pixels = layerSize(rect, scale);
     if (kept.hash != h.value() || kept.mask.size() != pixels) {
         kept.hash = h.value();
         kept.mask = makeLayer(rect, scale);
@@ -393,10 +403,9 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
     const bool ringChangedBefore = std::exchange(arc.ringChangedLastPaint, ringChanged);
     if (ringChanged && ringChangedBefore) return false;
     if (ringChanged) {
-        const QPoint topLeft(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
-        const QPoint bottomRight(int(std::ceil(bounds.right())), int(std::ceil(bounds.bottom())));
-        QImage ring(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y()),
-                    QImage::Format_ARGB32_Premultiplied);
+        const QRect pixels = pixelsCovering(bounds);
+        const QPoint topLeft = pixels.topLeft();
+        QImage ring(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         ring.fill(Qt::transparent);
         const QTransform toRing = toDevice * QTransform::fromTranslate(-topLeft.x(), -topLeft.y());
         {
@@ -408,6 +417,7 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
         // Where along the outline each drawn pixel lies: the outline starts at the rightmost
         // point and runs clockwise on screen, as the angle from the centre grows with y down.
         const QTransform fromRing = toRing.inverted();
+        const QPointF ringCentre = toRing.map(centre);
         arc.pixelsAlong.clear();
         double widestSpan = 0;
         for (int y = 0; y < ring.height(); ++y) {
@@ -417,7 +427,7 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
                 const QPointF at = fromRing.map(QPointF(x + 0.5, y + 0.5)) - centre;
                 double along = std::atan2(at.y(), at.x()) / (2 * std::numbers::pi);
                 if (along < 0) along += 1;
-                const double radius = std::hypot(x + 0.5 - toRing.map(centre).x(), y + 0.5 - toRing.map(centre).y());
+                const double radius = std::hypot(x + 0.5 - ringCentre.x(), y + 0.5 - ringCentre.y());
                 arc.pixelsAlong.push_back({float(along), float(1 / (2 * std::numbers::pi * std::max(radius, 1.0))), y * ring.width() + x});
                 widestSpan = std::max(widestSpan, double(arc.pixelsAlong.back().span));
             }
@@ -425,7 +435,6 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
         std::sort(arc.pixelsAlong.begin(), arc.pixelsAlong.end(), [](const auto& a, const auto& b) { return a.along < b.along; });
         arc.widestSpan = widestSpan;
         arc.ringHash = h.value();
-        arc.linear = linear;
         arc.ring = std::move(ring);
         arc.scratch = QImage(arc.ring.size(), QImage::Format_ARGB32_Premultiplied);
         arc.offset = topLeft - devicePixel;
@@ -520,9 +529,9 @@ bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const Render
     const bool sliding = moved && cached.movedLastPaint;
     const bool kept = !cached.image.isNull() && cached.hash == hash && cached.linear == linear;
     if (!kept || (cached.phase != phase && !sliding)) {
-        const QPoint topLeft(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
-        const QPoint bottomRight(int(std::ceil(bounds.right())), int(std::ceil(bounds.bottom())));
-        const QSize size(std::max(1, bottomRight.x() - topLeft.x()), std::max(1, bottomRight.y() - topLeft.y()));
+        const QRect pixels = pixelsCovering(bounds);
+        const QPoint topLeft = pixels.topLeft();
+        const QSize size = pixels.size();
         // The layer of the last frame is drawn over when it has the size, rather than made anew.
         QImage layer = cached.image.size() == size ? std::move(cached.image) : QImage(size, QImage::Format_ARGB32_Premultiplied);
         layer.setDevicePixelRatio(1);   // drawing it set the device's ratio on it

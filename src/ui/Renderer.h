@@ -92,7 +92,6 @@ private:
         bool changedLastPaint = false;
         std::uint64_t ringHash = 0;    // the ring's size, stroke, colour and place within a pixel
         bool ringChangedLastPaint = false;
-        QTransform linear;
         QImage ring, scratch;
         QPoint offset;                 // the ring layer's top-left pixel, from the frame's pixel
         // The ring's drawn pixels in the order of the outline: where along it (in fractions of
