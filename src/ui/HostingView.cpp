@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QCursor>
 #include <QTimer>
 
@@ -77,7 +78,7 @@ LayoutOptions HostingView::layoutOptions() {
     return options;
 }
 
-void HostingView::rebuild() {
+RenderTree HostingView::layOut() {
     rebuildPending_ = false;
     RenderTree tree;
     if (sizing_ == Sizing::fitContent) {
@@ -90,6 +91,28 @@ void HostingView::rebuild() {
         tree = layoutIn(root_, QSizeF(size()), layoutOptions());
         contentSize_ = tree.size();
     }
+    return tree;
+}
+
+void HostingView::rebuild() {
+    // The handlers a build gives rise to may change state at once; those changes are laid out
+    // again and committed with the build, so one update shows them all. A handler may itself draw
+    // what is pending first (a change under another transaction) or take the host away.
+    constexpr int passesWithHandlers = 4;
+    const QPointer<HostingView> alive(this);
+    RenderTree tree = layOut();
+    for (int pass = 1;; ++pass) {
+        const long commits = commits_;
+        const bool ran = presenter_->buildEnded(pass < passesWithHandlers);
+        if (!alive) return;
+        if (!ran) break;
+        if (!rebuildPending_) {
+            if (commits_ != commits) return;  // drawn already, with everything laid out so far
+            break;
+        }
+        tree = layOut();
+    }
+    ++commits_;
     update(presenter_->commit(std::move(tree)));
     updateHover(hover_.hovered().empty() ? std::nullopt : std::optional<QPointF>(mapFromGlobal(QCursor::pos())));
 }

@@ -19,6 +19,13 @@ namespace velvane::ui {
 class Presenter {
 public:
     virtual ~Presenter() = default;
+    /// A build is over, its tree not yet committed. Returns whether handlers of the build ran now,
+    /// so that what they changed is laid out again and shown with it; `mayRunHandlers` false
+    /// leaves them all for later.
+    virtual bool buildEnded(bool mayRunHandlers) {
+        (void)mayRunHandlers;
+        return false;
+    }
     /// A new laid-out tree; returns the region of the shown tree that changed.
     virtual QRegion commit(RenderTree laidOut) = 0;
     virtual const RenderTree& presented() const = 0;
@@ -77,6 +84,7 @@ protected:
 private:
     void updateHover(std::optional<QPointF> pointer);
     LayoutOptions layoutOptions();
+    RenderTree layOut();
 
     View root_;
     Sizing sizing_ = Sizing::fitContent;
@@ -92,6 +100,7 @@ private:
     std::optional<NodeId> pressed_;
     QSizeF contentSize_;
     bool rebuildPending_ = false;
+    long commits_ = 0;
 };
 
 } // namespace velvane::ui

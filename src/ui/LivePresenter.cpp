@@ -48,19 +48,36 @@ LivePresenter::~LivePresenter() { *alive_ = false; }
 
 bool LivePresenter::isOnScreen() const { return host_.isVisible(); }
 
+bool LivePresenter::buildEnded(bool mayRunHandlers) {
+    StateStore::PassHandlers handlers = store_.endPass(isOnScreen());
+    if (handlers.run.empty()) return false;
+    // Change handlers run before the build is shown, so what they change is drawn in the same
+    // update. Appearance handlers run after it, on a later turn; a pass with one leaves all its
+    // handlers for then, in the order found.
+    if (!mayRunHandlers || handlers.appearing) {
+        runHandlers(std::move(handlers.run));
+        return false;
+    }
+    store_.requests()->holdPending(Transaction::current());
+    const std::shared_ptr<bool> alive = alive_;
+    for (const auto& handler : handlers.run) {
+        if (!*alive) break;
+        handler();
+    }
+    return true;
+}
+
 QRegion LivePresenter::commit(RenderTree laidOut) {
     ++frameCounts_.builds;
     const Transaction transaction = store_.requests()->takePending().value_or(Transaction::current());
     animator_.setPixelRatio(host_.devicePixelRatioF());
     const QRegion changed = animator_.present(std::move(laidOut), transaction, clock_.now());
     frameCounts_.damagedArea += areaOf(changed);
-    runHandlers(store_.endPass(isOnScreen()));
     if (animator_.isAnimating()) clock_.requestFrame();
     return changed;
 }
 
 void LivePresenter::runHandlers(std::vector<std::function<void()>> handlers) {
-    if (handlers.empty()) return;
     // After the build, on a later turn, as the changes they make start a build of their own.
     platform::MainQueue::shared().async([alive = alive_, handlers = std::move(handlers)] {
         if (!*alive) return;

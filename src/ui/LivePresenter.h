@@ -20,6 +20,7 @@ public:
     explicit LivePresenter(HostingView& host, FrameClock& clock = displayFrameClock());
     ~LivePresenter() override;
 
+    bool buildEnded(bool mayRunHandlers) override;
     QRegion commit(RenderTree laidOut) override;
     const RenderTree& presented() const override { return animator_.tree(); }
     const RenderTree& painted() const override { return animator_.paintedTree(); }

@@ -40,19 +40,23 @@ void StateStore::addAppearHandler(std::uint64_t id, std::function<void()> handle
     handlers_.push_back({id, std::move(handler)});
 }
 
-std::vector<std::function<void()>> StateStore::endPass(bool onScreen) {
+StateStore::PassHandlers StateStore::endPass(bool onScreen) {
     std::erase_if(components_, [this](const auto& entry) { return entry.second.pass != pass_; });
     std::erase_if(modifierValues_, [this](const auto& entry) { return entry.second.pass != pass_; });
-    std::vector<std::function<void()>> run;
+    PassHandlers found;
     for (Handler& h : handlers_) {
-        if (!h.appearingId) run.push_back(std::move(h.run));
-        else if (onScreen && onScreen_.count(*h.appearingId) == 0) run.push_back(std::move(h.run));
+        if (!h.appearingId) {
+            found.run.push_back(std::move(h.run));
+        } else if (onScreen && onScreen_.count(*h.appearingId) == 0) {
+            found.run.push_back(std::move(h.run));
+            found.appearing = true;
+        }
     }
     handlers_.clear();
     onScreen_ = onScreen ? std::move(builtOnScreen_) : std::unordered_set<std::uint64_t>{};
     builtOnScreen_.clear();
     ++pass_;
-    return run;
+    return found;
 }
 
 }  // namespace velvane::ui

@@ -29,6 +29,11 @@ public:
     void didChange(const Transaction& transaction);
     // The transaction of the changes the update about to be drawn carries, if any.
     std::optional<Transaction> takePending() { return std::exchange(pending_, std::nullopt); }
+    // An update about to be drawn carries `transaction` unless changes are pending already: a
+    // change made before it is drawn under another transaction then draws it first.
+    void holdPending(const Transaction& transaction) {
+        if (!pending_) pending_ = transaction;
+    }
 
     // While a body is being built, changes wait for the next update.
     void beginBuild() { ++building_; }
@@ -65,9 +70,15 @@ public:
     void addChangeHandler(std::function<void()> handler);
     void addAppearHandler(std::uint64_t id, std::function<void()> handler);
 
+    // The handlers a pass gave rise to, in the order found, and whether an appearance handler is
+    // among them.
+    struct PassHandlers {
+        std::vector<std::function<void()>> run;
+        bool appearing = false;
+    };
     // Ends a pass: forgets what was not built in it and hands back the handlers to run. While the
     // host is hidden nothing is on screen, so every view appears again when it is shown.
-    std::vector<std::function<void()>> endPass(bool onScreen);
+    PassHandlers endPass(bool onScreen);
     // The host went off screen: its views appear again in the first pass after it is shown.
     void leaveScreen() { onScreen_.clear(); }
 

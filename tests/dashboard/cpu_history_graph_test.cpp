@@ -242,8 +242,8 @@ TEST(QuilMultiCPUGraph, ANewHistoryJumpsOneStepRightThenSlidesBackLinearlyOverAS
     const long buildsBefore = g.host.live.presenter->frameCounts().builds;
     g.host.show(QuilMultiCPUGraph{.history = history(11)});
     EXPECT_EQ(g.offset(), 2) << "one step to the right at once, without animation";
-    EXPECT_EQ(g.host.live.presenter->frameCounts().builds - buildsBefore, 2)
-        << "the new history, then the new paths and the jump together";
+    EXPECT_EQ(g.host.live.presenter->frameCounts().builds - buildsBefore, 1)
+        << "the new history, its new paths and the jump in one update";
     EXPECT_EQ(elements(g.shapes()[4]->shape()->geometry.pathIn(g.shapes()[4]->frame)).back().x, 116)
         << "rebuilt with the newest point on the right edge";
     g.host.live.at(0.3);

@@ -226,7 +226,7 @@ TEST(GaugeChanges, TheGaugesOfOneSnapshotMoveInOneUpdateEachUnderItsOwnAnimation
     host.live.at(3.0);
     const long buildsBefore = host.live.presenter->frameCounts().builds;
     host.show(gauges(0.7));
-    EXPECT_EQ(host.live.presenter->frameCounts().builds - buildsBefore, 2) << "the new figures, then both gauges' changes";
+    EXPECT_EQ(host.live.presenter->frameCounts().builds - buildsBefore, 1) << "the new figures and both gauges' changes in one update";
     const TimingCurve easeOut = TimingCurve::easeOut();
     const Spring spring(0.6, 0.7);
     const double start = host.live.clock.now();

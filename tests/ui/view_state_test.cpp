@@ -273,6 +273,44 @@ TEST(ChangeHandler, RunsOnlyWhenTheWatchedValueDiffersFromTheLastBuild) {
     }
 }
 
+TEST(ChangeHandler, WhatItChangesAtOnceIsDrawnWithTheChangeThatRanIt) {
+    struct Case {
+        const char* name;
+        std::optional<Animation> handlerAnimation;
+        long updates;
+        double shadeAtHalfTime;
+    };
+    const std::vector<Case> cases = {
+        {"in the same transaction: one update", std::nullopt, 1, 1.0},
+        {"under an animation of its own: the first change is drawn first", Animation::linear(1.0), 2, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<State<int>> source;
+        LiveHost live(Component("Mirror", [&](ComponentContext& context) {
+            const State<int> value = context.state(0);
+            const State<double> shade = context.state(0.0);
+            source = value;
+            return VStack({Text("moved").offset(10.0 * value.get(), 0).id("moved"),
+                           Rectangle().frame(10, 10).opacity(shade.get()).id("shaded")})
+                .onChange(value.get(), [shade, &c](const int&, const int&) {
+                    if (c.handlerAnimation) {
+                        withAnimation(*c.handlerAnimation, [&] { shade.set(1.0); });
+                    } else {
+                        shade.set(1.0);
+                    }
+                });
+        }));
+        const long before = live.presenter->frameCounts().builds;
+        source->set(1);
+        live.settle();
+        EXPECT_EQ(live.presenter->frameCounts().builds - before, c.updates);
+        live.at(0.5);
+        EXPECT_EQ(test::inner(live.byId("moved"), "offset")->offset.x(), 10.0) << "the change that ran the handler moves at once, as it was made";
+        EXPECT_NEAR(test::inner(live.byId("shaded"), "opacity")->opacity, c.shadeAtHalfTime, 1e-9);
+    }
+}
+
 TEST(AppearHandler, RunsEachTimeTheViewComesOnScreen) {
     int appeared = 0;
     std::optional<State<bool>> present;
