@@ -2,6 +2,7 @@
 
 #include "ui/Hashing.h"
 
+#include <bit>
 #include <typeinfo>
 
 namespace velvane::ui {
@@ -51,9 +52,19 @@ void BuildContext::setExplicitId(const ExplicitId& id) {
 
 // ---- LayoutNode
 
+LayoutNode::ProposalKey LayoutNode::keyOf(const ProposedSize& proposal) {
+    // A signalling NaN with a payload of its own: no arithmetic result has these bits.
+    constexpr std::uint64_t unspecified = 0x7ff4'0000'0000'0001ull;
+    auto bits = [](const std::optional<double>& length) {
+        return length ? std::bit_cast<std::uint64_t>(*length) : unspecified;
+    };
+    return {bits(proposal.width), bits(proposal.height)};
+}
+
 QSizeF LayoutNode::sizeThatFits(const ProposedSize& proposal, LayoutContext& context) {
+    const ProposalKey key = keyOf(proposal);
     for (const CachedSize& c : cache_) {
-        if (c.proposal == proposal) return c.size;
+        if (c.proposal == key) return c.size;
     }
     const QSizeF size = measure(proposal, context);
     // Stacks ask each child for its minimum, its maximum and its share on both axes, for each
@@ -61,9 +72,10 @@ QSizeF LayoutNode::sizeThatFits(const ProposedSize& proposal, LayoutContext& con
     // different proposals in one pass. Every one is kept: measuring one again re-measures its
     // whole subtree. Past a bound (a pass with more is unusual) the oldest answer makes room.
     if (cache_.size() < maxCachedSizes) {
-        cache_.push_back({proposal, size});
+        if (cache_.empty()) cache_.reserve(8);
+        cache_.push_back({key, size});
     } else {
-        cache_[nextEvicted_] = {proposal, size};
+        cache_[nextEvicted_] = {key, size};
         nextEvicted_ = (nextEvicted_ + 1) % maxCachedSizes;
     }
     return size;

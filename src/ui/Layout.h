@@ -89,8 +89,16 @@ protected:
 private:
     NodeId id_;
     const char* kind_;
+    // A proposal by the bits of its lengths (an unspecified length by a pattern no length has):
+    // one comparison of two words finds it, and a proposal that compares equal otherwise (0 and
+    // -0) is at worst measured again.
+    struct ProposalKey {
+        std::uint64_t width, height;
+        bool operator==(const ProposalKey&) const = default;
+    };
+    static ProposalKey keyOf(const ProposedSize& proposal);
     struct CachedSize {
-        ProposedSize proposal;
+        ProposalKey proposal;
         QSizeF size;
     };
     static constexpr std::size_t maxCachedSizes = 48;

@@ -61,6 +61,11 @@ QRectF RenderAnimator::boundsInRoot(const std::vector<const RenderNode*>& ancest
     return bounds;
 }
 
+bool RenderAnimator::isCarried(std::uint64_t id) const {
+    const auto it = nodes_.find(id);
+    return it != nodes_.end() && it->second.present == presents_;
+}
+
 void RenderAnimator::take(const RenderNode& node, const Transaction& inherited, bool parentIsNew, Walk& walk) {
     Transaction transaction = inherited;
     if (!inherited.disablesAnimations)
@@ -68,23 +73,25 @@ void RenderAnimator::take(const RenderNode& node, const Transaction& inherited, 
 
     const DrawableProperties properties = node.drawableProperties();
     const auto existing = nodes_.find(node.id.value);
-    const bool isNew = existing == nodes_.end();
-    if (isNew) {
-        walk.next.emplace(node.id.value, NodeState{AnimatedProperties(properties), transaction});
-        if (!parentIsNew) walk.arrivals.push_back(&node);
-        if (node.attachments.get(matchedGeometryAttachment)) walk.matchedArrivals.push_back(&node);
-    } else {
-        NodeState state = std::move(existing->second);
-        nodes_.erase(existing);
+    // A second node of one identity in the tree leaves the first one's state as it is.
+    const bool isNew = existing == nodes_.end() || existing->second.present == presents_;
+    if (existing == nodes_.end()) {
+        nodes_.emplace(node.id.value, NodeState{AnimatedProperties(properties), transaction, presents_});
+    } else if (!isNew) {
+        NodeState& state = existing->second;
         state.properties.setTarget(properties, transaction, walk.now);
         state.transaction = transaction;
-        walk.next.emplace(node.id.value, std::move(state));
+        state.present = presents_;
+    }
+    if (isNew) {
+        if (!parentIsNew) walk.arrivals.push_back(&node);
+        if (node.attachments.get(matchedGeometryAttachment)) walk.matchedArrivals.push_back(&node);
     }
     for (const RenderNode& child : node.children) take(child, transaction, isNew, walk);
 }
 
 void RenderAnimator::arrive(const RenderNode& node, Walk& walk) {
-    NodeState& state = walk.next.at(node.id.value);
+    NodeState& state = nodes_.at(node.id.value);
     const std::optional<Animation> animation = state.transaction.effectiveAnimation();
     if (!animation) return;
     const DrawableProperties own = node.drawableProperties();
@@ -94,17 +101,18 @@ void RenderAnimator::arrive(const RenderNode& node, Walk& walk) {
 }
 
 void RenderAnimator::matchGeometry(const RenderNode& node, Walk& walk) {
-    const std::optional<Animation> animation = walk.next.at(node.id.value).transaction.effectiveAnimation();
+    const std::optional<Animation> animation = nodes_.at(node.id.value).transaction.effectiveAnimation();
     if (!animation) return;
     const MatchedGeometry& key = *node.attachments.get(matchedGeometryAttachment);
     // The node that leaves with the same key is among those not carried into the new tree.
     for (const auto& [id, state] : nodes_) {
+        if (state.present == presents_) continue;
         const RenderNode* old = target_.find(NodeId{id});
         if (!old || old->attachments.get(matchedGeometryAttachment) != key) continue;
         const RenderNode* shown = shown_.find(NodeId{id});
         const QRectF from = shown ? shown->frame : old->frame;
         forEachNode(node, [&](const RenderNode& n) {
-            walk.next.at(n.id.value).properties.frame.animateFrom(mapFrame(n.frame, node.frame, from), *animation, walk.now);
+            nodes_.at(n.id.value).properties.frame.animateFrom(mapFrame(n.frame, node.frame, from), *animation, walk.now);
         });
         return;
     }
@@ -113,8 +121,8 @@ void RenderAnimator::matchGeometry(const RenderNode& node, Walk& walk) {
 void RenderAnimator::leave(const RenderNode& node, const Walk& walk) {
     const RenderNode* parent = target_.parentOf(node);
     if (!parent) return;
-    const auto survivingParent = walk.next.find(parent->id.value);
-    if (survivingParent == walk.next.end()) return;  // it goes with its parent
+    const auto survivingParent = nodes_.find(parent->id.value);
+    if (survivingParent == nodes_.end() || survivingParent->second.present != presents_) return;  // it goes with its parent
     const std::optional<Animation> animation = survivingParent->second.transaction.effectiveAnimation();
     if (!animation) return;
     const RenderNode* shown = shown_.find(node.id);
@@ -129,29 +137,32 @@ void RenderAnimator::leave(const RenderNode& node, const Walk& walk) {
 QRegion RenderAnimator::present(RenderTree target, const Transaction& transaction, double now) {
     // Bring what is shown up to now first: leaving views and matched frames start from it.
     QRegion damage = advance(now);
-    Walk walk{{}, {}, {}, now};
+    // The states of the nodes are kept in place: a node of the new tree is marked with this
+    // present, and those left unmarked have gone.
+    ++presents_;
+    Walk walk{{}, {}, now};
     take(target.root(), transaction, !presentedOnce_, walk);
     for (const RenderNode* node : walk.arrivals) arrive(*node, walk);
     for (const RenderNode* node : walk.matchedArrivals) matchGeometry(*node, walk);
 
     // Subtrees still leaving from an earlier change stay unless their view came back or their
     // parent left.
-    std::erase_if(leaving_, [&](const Leaving& l) {
-        return walk.next.count(l.node.id.value) != 0 || walk.next.count(l.parent.value) == 0;
-    });
+    std::erase_if(leaving_, [&](const Leaving& l) { return isCarried(l.node.id.value) || !isCarried(l.parent.value); });
     for (const auto& [id, state] : nodes_)
-        if (const RenderNode* old = target_.find(NodeId{id})) leave(*old, walk);
+        if (state.present != presents_)
+            if (const RenderNode* old = target_.find(NodeId{id})) leave(*old, walk);
 
-    nodes_ = std::move(walk.next);
-    animating_.clear();
+    std::erase_if(nodes_, [this](const auto& entry) { return entry.second.present != presents_; });
+    std::vector<std::uint64_t> animating;
     for (const auto& [id, state] : nodes_)
-        if (state.properties.isAnimating()) animating_.insert(id);
+        if (state.properties.isAnimating()) animating.push_back(id);
     target_ = std::move(target);
     presentedOnce_ = true;
 
-    showTree(target_, now);
+    showTree(target_, animating, now);
     const RenderTree paintedBefore = std::move(painted_);
-    paintTree(paintedBefore);
+    paintTree(paintedBefore, animating);
+    findMoving(animating);
     return damage + damageBetween(paintedBefore, painted_);
 }
 
@@ -164,9 +175,9 @@ std::optional<DrawableProperties> RenderAnimator::paintStep(const RenderNode& no
     return step;
 }
 
-void RenderAnimator::showTree(const RenderTree& target, double now) {
+void RenderAnimator::showTree(const RenderTree& target, const std::vector<std::uint64_t>& animating, double now) {
     shown_ = target;
-    for (std::uint64_t id : animating_)
+    for (std::uint64_t id : animating)
         if (RenderNode* node = nodeOf(shown_, NodeId{id})) node->setDrawableProperties(nodes_.at(id).properties.presented(now));
     // Put each leaving subtree back where it stood among its parent's children.
     std::stable_sort(leaving_.begin(), leaving_.end(), [](const Leaving& a, const Leaving& b) { return a.index < b.index; });
@@ -181,7 +192,7 @@ void RenderAnimator::showTree(const RenderTree& target, double now) {
     }
 }
 
-void RenderAnimator::paintTree(const RenderTree& paintedBefore) {
+void RenderAnimator::paintTree(const RenderTree& paintedBefore, const std::vector<std::uint64_t>& animating) {
     painted_ = shown_;
     // What moves is painted at the step the last paint showed while this one would look the same.
     auto step = [&](NodeId id, const DrawableProperties& target) {
@@ -195,44 +206,78 @@ void RenderAnimator::paintTree(const RenderTree& paintedBefore) {
             node->setDrawableProperties(onPixelsFrom(next, target, pixelRatio_));
         }
     };
-    for (std::uint64_t id : animating_)
+    for (std::uint64_t id : animating)
         if (const RenderNode* target = target_.find(NodeId{id})) step(NodeId{id}, target->drawableProperties());
     for (const Leaving& l : leaving_) step(l.node.id, l.removed);
+}
+
+void RenderAnimator::findMoving(const std::vector<std::uint64_t>& animating) {
+    moving_.clear();
+    moving_.reserve(animating.size());
+    for (std::uint64_t id : animating) {
+        const RenderNode* target = target_.find(NodeId{id});
+        if (!target) continue;
+        moving_.push_back(Moving{NodeId{id}, &nodes_.at(id).properties, target->drawableProperties()});
+    }
+    refindMoving();
+}
+
+void RenderAnimator::refindMoving() {
+    std::size_t kept = 0;
+    for (Moving& m : moving_) {
+        m.shown = nodeOf(shown_, m.id);
+        if (!m.shown) continue;
+        m.painted = nodeOf(painted_, m.id);
+        m.ancestors = m.painted ? ancestorsOf(painted_, *m.painted) : std::vector<const RenderNode*>{};
+        if (&moving_[kept] != &m) moving_[kept] = std::move(m);
+        ++kept;
+    }
+    moving_.resize(kept);
+}
+
+void RenderAnimator::paintStepOf(RenderNode& node, const std::vector<const RenderNode*>& ancestors, const DrawableProperties& next,
+                                 const DrawableProperties& target, bool finished, QRegion& damage) const {
+    const auto step = paintStep(node, next, target, finished);
+    if (!step) return;
+    // The node's ancestors are the same before and after its step.
+    const QRectF before = boundsInRoot(ancestors, node);
+    node.setDrawableProperties(*step);
+    damage += (before | boundsInRoot(ancestors, node)).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 QRegion RenderAnimator::advance(double now) {
     QRegion damage;
     // Each node moves to its exact look in the shown tree, and in the painted tree to the step
     // of it a paint would show.
-    auto move = [&](NodeId id, AnimatedProperties& properties, const DrawableProperties& target) {
-        properties.prune(now);
-        const DrawableProperties next = properties.presented(now);
-        RenderNode* shown = nodeOf(shown_, id);
-        if (shown) shown->setDrawableProperties(next);
-        RenderNode* painted = nodeOf(painted_, id);
-        if (!painted) return shown != nullptr;
-        if (const auto step = paintStep(*painted, next, target, !properties.isAnimating())) {
-            // The node's ancestors are the same before and after its step: walk up to them once.
-            const std::vector<const RenderNode*> ancestors = ancestorsOf(painted_, *painted);
-            const QRectF before = boundsInRoot(ancestors, *painted);
-            painted->setDrawableProperties(*step);
-            damage += (before | boundsInRoot(ancestors, *painted)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < moving_.size(); ++i) {
+        Moving& m = moving_[i];
+        m.properties->prune(now);
+        const DrawableProperties next = m.properties->presented(now);
+        m.shown->setDrawableProperties(next);
+        const bool finished = !m.properties->isAnimating();
+        if (m.painted) paintStepOf(*m.painted, m.ancestors, next, m.target, finished, damage);
+        if (!finished) {
+            if (kept != i) moving_[kept] = std::move(m);
+            ++kept;
         }
-        return shown != nullptr;
-    };
-    for (auto it = animating_.begin(); it != animating_.end();) {
-        const RenderNode* target = target_.find(NodeId{*it});
-        AnimatedProperties& properties = nodes_.at(*it).properties;
-        const bool present = target && move(NodeId{*it}, properties, target->drawableProperties());
-        it = present && properties.isAnimating() ? std::next(it) : animating_.erase(it);
     }
+    moving_.resize(kept);
+
+    bool removed = false;
     for (auto it = leaving_.begin(); it != leaving_.end();) {
-        const bool present = move(it->node.id, it->properties, it->removed);
-        if (!present) {
+        it->properties.prune(now);
+        const DrawableProperties next = it->properties.presented(now);
+        RenderNode* shown = nodeOf(shown_, it->node.id);
+        if (!shown) {
             it = leaving_.erase(it);
             continue;
         }
-        if (it->properties.isAnimating()) {
+        shown->setDrawableProperties(next);
+        const bool finished = !it->properties.isAnimating();
+        if (RenderNode* painted = nodeOf(painted_, it->node.id))
+            paintStepOf(*painted, ancestorsOf(painted_, *painted), next, it->removed, finished, damage);
+        if (!finished) {
             ++it;
             continue;
         }
@@ -242,8 +287,11 @@ QRegion RenderAnimator::advance(double now) {
                 tree->reindex();
             }
         }
+        removed = true;
         it = leaving_.erase(it);
     }
+    // Taking a subtree out moves its siblings in the trees.
+    if (removed) refindMoving();
     return damage;
 }
 

@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "ui/AnimatedProperties.h"
@@ -43,12 +42,13 @@ public:
     // The tree as it is painted: the same but for steps a paint would not show (see
     // setPixelRatio); at rest the two are the same.
     const RenderTree& paintedTree() const { return painted_; }
-    bool isAnimating() const { return !animating_.empty() || !leaving_.empty(); }
+    bool isAnimating() const { return !moving_.empty() || !leaving_.empty(); }
 
 private:
     struct NodeState {
         AnimatedProperties properties;
         Transaction transaction;  // in force at the node in the latest tree
+        std::uint64_t present = 0;  // the latest present whose tree has the node
     };
     // A removed subtree still on screen while its transition runs.
     struct Leaving {
@@ -58,20 +58,37 @@ private:
         AnimatedProperties properties;
         DrawableProperties removed;  // the look it leaves by
     };
+    // A node of the latest tree in motion, found in the shown and painted trees once for all the
+    // frames until their structure changes.
+    struct Moving {
+        NodeId id;
+        AnimatedProperties* properties;
+        DrawableProperties target;
+        RenderNode* shown = nullptr;
+        RenderNode* painted = nullptr;
+        std::vector<const RenderNode*> ancestors;  // of the painted node, its parent first
+    };
 
     using NodeStates = std::unordered_map<std::uint64_t, NodeState>;
     struct Walk {
-        NodeStates next;
         std::vector<const RenderNode*> arrivals;         // new nodes whose parent is not new
         std::vector<const RenderNode*> matchedArrivals;  // new nodes with a matched-geometry key
         double now;
     };
+    // Whether the node of this identity is in the latest tree.
+    bool isCarried(std::uint64_t id) const;
     void take(const RenderNode& node, const Transaction& inherited, bool parentIsNew, Walk& walk);
     void arrive(const RenderNode& node, Walk& walk);
     void matchGeometry(const RenderNode& node, Walk& walk);
     void leave(const RenderNode& node, const Walk& walk);
-    void showTree(const RenderTree& target, double now);
-    void paintTree(const RenderTree& paintedBefore);
+    void showTree(const RenderTree& target, const std::vector<std::uint64_t>& animating, double now);
+    void paintTree(const RenderTree& paintedBefore, const std::vector<std::uint64_t>& animating);
+    void findMoving(const std::vector<std::uint64_t>& animating);
+    void refindMoving();
+    // Paints the step of `node` of the painted tree towards `next`, if a paint would show one,
+    // and adds the area it changes to `damage`.
+    void paintStepOf(RenderNode& node, const std::vector<const RenderNode*>& ancestors, const DrawableProperties& next,
+                     const DrawableProperties& target, bool finished, QRegion& damage) const;
     // What `node` of the painted tree paints next for `next`, if a paint would show a change.
     std::optional<DrawableProperties> paintStep(const RenderNode& node, const DrawableProperties& next,
                                                 const DrawableProperties& target, bool finished) const;
@@ -80,12 +97,13 @@ private:
     static RenderNode* nodeOf(RenderTree& tree, NodeId id);
 
     bool presentedOnce_ = false;
+    std::uint64_t presents_ = 0;
     double pixelRatio_ = 0;
     RenderTree target_;
     RenderTree shown_;
     RenderTree painted_;
-    std::unordered_map<std::uint64_t, NodeState> nodes_;
-    std::unordered_set<std::uint64_t> animating_;
+    NodeStates nodes_;
+    std::vector<Moving> moving_;
     std::vector<Leaving> leaving_;
 };
 
