@@ -7,6 +7,7 @@
 
 #include <any>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace velvane::ui {
@@ -21,22 +22,31 @@ struct Key {
     const char* name = "";
 };
 
-/// A small map from typed keys to values; copying it copies the values.
+/// A small map from typed keys to values. Copies share the values until one of them is changed:
+/// every view built and every node laid out carries one, and few of them set anything.
 class AnyMap {
 public:
     template <class T>
-    void set(const Key<T>& key, T value) { values_[&key] = std::move(value); }
+    void set(const Key<T>& key, T value) { values()[&key] = std::move(value); }
     template <class T>
     const T& get(const Key<T>& key) const {
-        auto it = values_.find(&key);
-        return it == values_.end() ? key.defaultValue : *std::any_cast<T>(&it->second);
+        if (!values_) return key.defaultValue;
+        auto it = values_->find(&key);
+        return it == values_->end() ? key.defaultValue : *std::any_cast<T>(&it->second);
     }
     template <class T>
-    bool contains(const Key<T>& key) const { return values_.count(&key) != 0; }
-    bool empty() const { return values_.empty(); }
+    bool contains(const Key<T>& key) const { return values_ && values_->count(&key) != 0; }
+    bool empty() const { return !values_ || values_->empty(); }
 
 private:
-    std::map<const void*, std::any> values_;
+    using Values = std::map<const void*, std::any>;
+    // The values of this map alone, copied from those it shares first.
+    Values& values() {
+        if (!values_) values_ = std::make_shared<Values>();
+        else if (values_.use_count() > 1) values_ = std::make_shared<Values>(*values_);
+        return *values_;
+    }
+    std::shared_ptr<Values> values_;
 };
 
 struct Environment {

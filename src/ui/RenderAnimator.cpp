@@ -160,10 +160,11 @@ QRegion RenderAnimator::present(RenderTree target, const Transaction& transactio
     presentedOnce_ = true;
 
     showTree(target_, animating, now);
-    const RenderTree paintedBefore = std::move(painted_);
-    paintTree(paintedBefore, animating);
+    // The tree painted before stays for the next present, which paints over its nodes.
+    std::swap(painted_, paintedBefore_);
+    paintTree(paintedBefore_, animating);
     findMoving(animating);
-    return damage + damageBetween(paintedBefore, painted_);
+    return damage + damageBetween(paintedBefore_, painted_);
 }
 
 std::optional<DrawableProperties> RenderAnimator::paintStep(const RenderNode& node, const DrawableProperties& next,

@@ -102,6 +102,7 @@ private:
     RenderTree target_;
     RenderTree shown_;
     RenderTree painted_;
+    RenderTree paintedBefore_;
     NodeStates nodes_;
     std::vector<Moving> moving_;
     std::vector<Leaving> leaving_;

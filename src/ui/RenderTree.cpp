@@ -151,43 +151,85 @@ RenderTree::RenderTree(RenderNode root) : root_(std::make_unique<RenderNode>(std
 
 RenderTree::RenderTree(const RenderTree& other)
     : root_(other.root_ ? std::make_unique<RenderNode>(*other.root_) : nullptr) {
-    // A copy has as many nodes as the original: its index is sized once, not grown node by node.
-    byId_.reserve(other.byId_.size());
-    parents_.reserve(other.parents_.size());
     reindex();
 }
 
 RenderTree& RenderTree::operator=(const RenderTree& other) {
-    if (this != &other) {
+    if (this == &other) return *this;
+    // Assigned over the nodes there are, so a tree of much the same shape reuses their storage.
+    if (root_ && other.root_) {
+        *root_ = *other.root_;
+    } else {
         root_ = other.root_ ? std::make_unique<RenderNode>(*other.root_) : nullptr;
-        byId_.reserve(other.byId_.size());
-        parents_.reserve(other.parents_.size());
-        reindex();
     }
+    reindex();
     return *this;
 }
 
+namespace {
+
+std::size_t countNodes(const RenderNode& node) {
+    std::size_t count = 1;
+    for (const RenderNode& child : node.children) count += countNodes(child);
+    return count;
+}
+
+}  // namespace
+
 void RenderTree::reindex() {
-    byId_.clear();
-    parents_.clear();
-    bounds_.clear();
+    others_.clear();
+    std::size_t capacity = 16;
+    const std::size_t nodes = root_ ? countNodes(*root_) : 0;
+    while (capacity < 2 * nodes) capacity *= 2;
+    slots_.assign(capacity, Entry{});
     if (root_) index(*root_, nullptr);
 }
 
 void RenderTree::index(const RenderNode& node, const RenderNode* parent) {
-    byId_.emplace(node.id.value, &node);   // the first node of an identity wins
-    parents_[&node] = parent;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = node.id.value & mask;; i = (i + 1) & mask) {
+        Entry& slot = slots_[i];
+        if (!slot.node) {
+            slot.id = node.id.value;
+            slot.node = &node;
+            slot.parent = parent;
+            break;
+        }
+        if (slot.id == node.id.value) {   // the first node of an identity wins
+            others_.push_back(Entry{node.id.value, &node, parent, std::nullopt});
+            break;
+        }
+    }
     for (const RenderNode& child : node.children) index(child, &node);
 }
 
 const RenderNode* RenderTree::find(NodeId id) const {
-    auto it = byId_.find(id.value);
-    return it == byId_.end() ? nullptr : it->second;
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = id.value & mask;; i = (i + 1) & mask) {
+        const Entry& slot = slots_[i];
+        if (!slot.node) return nullptr;
+        if (slot.id == id.value) return slot.node;
+    }
+}
+
+const RenderTree::Entry* RenderTree::entryOf(const RenderNode& node) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = node.id.value & mask;; i = (i + 1) & mask) {
+        const Entry& slot = slots_[i];
+        if (!slot.node) return nullptr;
+        if (slot.id != node.id.value) continue;
+        if (slot.node == &node) return &slot;
+        for (const Entry& other : others_)
+            if (other.node == &node) return &other;
+        return nullptr;
+    }
 }
 
 const RenderNode* RenderTree::parentOf(const RenderNode& node) const {
-    auto it = parents_.find(&node);
-    return it == parents_.end() ? nullptr : it->second;
+    const Entry* entry = entryOf(node);
+    return entry ? entry->parent : nullptr;
 }
 
 namespace {
@@ -325,14 +367,15 @@ QRectF contentBounds(const RenderNode& node) { return boundsFrom(node, visualBou
 QRectF visualBounds(const RenderNode& node) { return boundsFrom(node, visualBounds, true); }
 
 QRectF RenderTree::visualBoundsOf(const RenderNode& node) const {
-    if (bounds_.empty() && root_) computeBounds(*root_);
-    auto it = bounds_.find(&node);
-    return it == bounds_.end() ? visualBounds(node) : it->second;
+    const Entry* entry = entryOf(node);
+    if (!entry) return visualBounds(node);
+    return entry->bounds ? *entry->bounds : computeBounds(node);
 }
 
+// The bounds of a node and of every node under it, kept for the next ask.
 QRectF RenderTree::computeBounds(const RenderNode& node) const {
-    const QRectF r = boundsFrom(node, [this](const RenderNode& child) { return computeBounds(child); }, true);
-    bounds_[&node] = r;
+    const QRectF r = boundsFrom(node, [this](const RenderNode& child) { return visualBoundsOf(child); }, true);
+    if (const Entry* entry = entryOf(node)) entry->bounds = r;
     return r;
 }
 

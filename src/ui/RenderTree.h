@@ -190,12 +190,22 @@ public:
     QRectF visualBoundsOf(const RenderNode& node) const;
 
 private:
+    // Each node by identity, with its parent and its visual bounds once asked for. Identities are
+    // hashes already, so a table open to probing with their low bits holds them: building it
+    // again for a tree of the same size allocates nothing.
+    struct Entry {
+        std::uint64_t id = 0;
+        const RenderNode* node = nullptr;   // none: a free slot
+        const RenderNode* parent = nullptr;
+        mutable std::optional<QRectF> bounds;
+    };
     void index(const RenderNode& node, const RenderNode* parent);
+    // The entry of this very node (not another of its identity), if it is in the tree.
+    const Entry* entryOf(const RenderNode& node) const;
     QRectF computeBounds(const RenderNode& node) const;
     std::unique_ptr<RenderNode> root_;   // on the heap, so a moved tree keeps its index valid
-    std::unordered_map<std::uint64_t, const RenderNode*> byId_;
-    std::unordered_map<const RenderNode*, const RenderNode*> parents_;
-    mutable std::unordered_map<const RenderNode*, QRectF> bounds_;
+    std::vector<Entry> slots_;           // a power of two long, at most half full
+    std::vector<Entry> others_;          // nodes of an identity an earlier node has
 };
 
 /// Hash of what `node` alone draws, its frame measured from `origin` (children excluded).
