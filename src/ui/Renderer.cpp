@@ -121,11 +121,6 @@ QRectF alignedToPixels(const QPainter& painter, const QRectF& rect) {
     return QRectF(start, end);
 }
 
-// Qt hands a blit of 96 spans or more to its thread pool, which costs more than the copy itself
-// for layers of this size (under a clip of several rectangles, a row is a span for each); strips
-// of fewer rows are copied on this thread.
-constexpr int stripRows = 24;
-
 // Draws a layer of `scale` pixels a point with its top-left corner at `origin`. When the
 // painter's pixels are the layer's, `snap` moves it to the nearest device pixel and it is
 // copied pixel for pixel, without resampling.
@@ -141,11 +136,11 @@ void drawLayer(QPainter& painter, QPointF origin, QImage& layer, double scale, b
                         std::round(grid->toPixels(origin.y(), grid->shift.y())));
     painter.save();
     painter.resetTransform();
+    // Without resampling Qt copies the rows itself: with it, it hands them to its thread pool,
+    // which costs several times the copy.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     layer.setDevicePixelRatio(device);
-    for (int row = 0; row < layer.height(); row += stripRows) {
-        const int rows = std::min(stripRows, layer.height() - row);
-        painter.drawImage(QPointF(pixel.x(), pixel.y() + row) / device, layer, QRectF(0, row, layer.width(), rows));
-    }
+    painter.drawImage(pixel / device, layer);
     painter.restore();
 }
 
@@ -178,7 +173,19 @@ void Renderer::paint(QPainter& painter, const RenderTree& tree, const QRegion* a
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     tree_ = &tree;
-    paintNode(painter, tree.root(), area);
+    if (area && area->rectCount() > 1) {
+        // Qt copies a layer under a clip of one rectangle itself, and under a clip of several
+        // hands its rows to its thread pool: each rectangle is painted on its own.
+        for (const QRect& rect : *area) {
+            painter.save();
+            painter.setClipRect(rect, Qt::IntersectClip);
+            const QRegion part(rect);
+            paintNode(painter, tree.root(), &part);
+            painter.restore();
+        }
+    } else {
+        paintNode(painter, tree.root(), area);
+    }
     tree_ = nullptr;
     painter.restore();
     forgetLeftNodes(shadows_, tree);
@@ -568,9 +575,9 @@ namespace {
 // each within two hundredths of it, in a loop the compiler can make vector code of.
 // A smooth step from 0 to 1 over 4.26 deviations: of such steps, the closest to a Gaussian's
 // share below `z`, within two hundredths of it.
-constexpr double stepReach = 2.13;   // deviations on each side
-double smoothStep(double z) {
-    const double t = std::clamp(0.5 + z / (2 * stepReach), 0.0, 1.0);
+constexpr float stepReach = 2.13f;   // deviations on each side
+float smoothStep(float z) {
+    const float t = std::clamp(0.5f + z * (0.5f / stepReach), 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
 }
 
@@ -579,16 +586,16 @@ double smoothStep(double z) {
 // gets the share of the blur between the arc's ends, measured from the arc's middle the nearer
 // way round.
 void weighGlow(const Renderer::RingGlow& glow, double lowest, double highest, double start, double end, QRgb* out) {
-    const double middle = (start + end) / 2, half = (end - start) / 2;
+    const float middle = float((start + end) / 2), half = float((end - start) / 2);
     auto weigh = [&](double from, double to) {
         const auto before = [](const Renderer::RingGlow::Pixel& p, double along) { return p.along < along; };
         const auto first = std::lower_bound(glow.pixels.begin(), glow.pixels.end(), from, before);
         const auto last = std::lower_bound(first, glow.pixels.end(), to, before);
         for (auto it = first; it != last; ++it) {
-            double offset = it->along - middle;
-            offset -= std::round(offset);
-            const double weight = smoothStep((half - offset) * it->turn) - smoothStep((-half - offset) * it->turn);
-            out[it->index] = glow.tint[std::size_t(std::lround(it->level * std::clamp(weight, 0.0, 1.0)))];
+            float offset = it->along - middle;   // within a turn either way
+            offset -= offset > 0.5f ? 1.0f : offset < -0.5f ? -1.0f : 0.0f;
+            const float weight = smoothStep((half - offset) * it->turn) - smoothStep((-half - offset) * it->turn);
+            out[it->index] = glow.tint[std::size_t(float(it->level) * std::clamp(weight, 0.0f, 1.0f) + 0.5f)];
         }
     };
     if (highest - lowest >= 1) {
