@@ -420,7 +420,9 @@ bool Renderer::arcIsEasing(const RenderNode& node, KeptArc& arc) {
     arc.used = true;
     const std::uint64_t hash = drawingHash(node, node.frame.topLeft());
     const bool changed = arc.lastHash != 0 && arc.lastHash != hash;
-    arc.easing = changed && arc.changedLastPaint;
+    // Once its ring is kept, a change is drawn from it too: every change of such an arc so far
+    // began an ease, and the paint at rest draws it exactly.
+    arc.easing = changed && (arc.changedLastPaint || !arc.ring.isNull());
     arc.lastHash = hash;
     arc.changedLastPaint = changed;
     return arc.easing;
