@@ -499,6 +499,7 @@ bool Renderer::keepRing(const QTransform& world, double scale, const RenderNode&
         arc.ringHash = h.value();
         arc.ring = std::move(ring);
         arc.scratch = QImage(arc.ring.size(), QImage::Format_ARGB32_Premultiplied);
+        arc.scratchHolds = false;
         arc.offset = topLeft - devicePixel;
         arc.capsByPhase.clear();
         arc.glowHash = 0;
@@ -519,28 +520,53 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
     const double lineWidth = s.strokeStyle.lineWidth;
 
     const double from = std::clamp(s.trimFrom, 0.0, 1.0), to = std::clamp(s.trimTo, 0.0, 1.0);
-    arc.scratch.fill(Qt::transparent);
-    if (to > from) {
-        // The pixels inside the arc's angles, those the ends cut through weighed by the share of
-        // them inside.
-        const auto before = [](const KeptArc::RingPixel& p, double along) { return p.along < along; };
-        const double reach = arc.widestSpan / 2;
-        const auto first = std::lower_bound(arc.pixelsAlong.begin(), arc.pixelsAlong.end(), from - reach, before);
-        const auto last = std::lower_bound(first, arc.pixelsAlong.end(), to + reach, before);
-        const QRgb* ring = reinterpret_cast<const QRgb*>(arc.ring.constBits());
-        QRgb* out = reinterpret_cast<QRgb*>(arc.scratch.bits());
+    // The pixels inside the arc's angles, those the ends cut through weighed by the share of them
+    // inside. The scratch keeps the arc of the last paint: only the pixels by the ends that moved,
+    // as far as a pixel or a cap reaches along the outline, are drawn again.
+    const auto before = [](const KeptArc::RingPixel& p, double along) { return p.along < along; };
+    const double reach = arc.widestSpan / 2;
+    // A cap's square, corners included, as turns of the outline.
+    const double capReach = std::numbers::sqrt2 * (lineWidth / 2 + 2 / std::sqrt(std::abs(linear.determinant()))) / (std::numbers::pi * d);
+    const QRgb* ring = reinterpret_cast<const QRgb*>(arc.ring.constBits());
+    QRgb* out = reinterpret_cast<QRgb*>(arc.scratch.bits());
+    auto redraw = [&](double lowest, double highest) {
+        const auto first = std::lower_bound(arc.pixelsAlong.begin(), arc.pixelsAlong.end(), lowest, before);
+        const auto last = std::lower_bound(first, arc.pixelsAlong.end(), highest, before);
         for (auto it = first; it != last; ++it) {
+            if (to <= from || it->along < from - reach || it->along >= to + reach) {
+                out[it->index] = 0;
+                continue;
+            }
             const double inside = std::clamp((to - it->along) / it->span + 0.5, 0.0, 1.0) *
                                   std::clamp((it->along - from) / it->span + 0.5, 0.0, 1.0);
             const QRgb p = ring[it->index];
             out[it->index] = inside >= 1 ? p : qRgba(int(qRed(p) * inside), int(qGreen(p) * inside), int(qBlue(p) * inside), int(qAlpha(p) * inside));
         }
+    };
+    if (!arc.scratchHolds || to <= from) {   // an arc gone takes its start's cap along
+        arc.scratch.fill(Qt::transparent);
+        redraw(from - reach, to + reach);
+    } else {
+        const std::pair<double, double> ends[] = {{arc.scratchFrom, from}, {arc.scratchTo, to}};
+        for (int end = 0; end < 2; ++end) {
+            const auto [was, is] = ends[end];
+            if (was == is) continue;
+            // The cap's pixels where it was, then the ring's pixels around there.
+            const QRect cap = arc.capRects[end] & arc.scratch.rect();
+            for (int y = cap.top(); y <= cap.bottom(); ++y) std::fill_n(out + y * arc.scratch.width() + cap.left(), cap.width(), QRgb(0));
+            redraw(std::min(was, is) - reach - capReach, std::max(was, is) + reach + capReach);
+        }
+    }
+    arc.scratchHolds = true;
+    arc.scratchFrom = from;
+    arc.scratchTo = to;
+    if (to > from) {
         // The caps, each a disc drawn once for its position within a quarter of a device pixel.
         const QRectF capBounds = linear.mapRect(QRectF(-lineWidth / 2, -lineWidth / 2, lineWidth, lineWidth));
         const int capSide = int(std::ceil(capBounds.width())) + 2;
         const QPoint ringOrigin = devicePixel + arc.offset;
-        for (double along : {from, to}) {
-            const double angle = 2 * std::numbers::pi * along;
+        for (int end = 0; end < 2; ++end) {
+            const double angle = 2 * std::numbers::pi * (end == 0 ? from : to);
             const QPointF cap = toDevice.map(centre + QPointF(std::cos(angle), std::sin(angle)) * (d / 2)) - QPointF(ringOrigin);
             const QPoint pixel(int(std::floor(cap.x())), int(std::floor(cap.y())));
             const int qx = int(std::round((cap.x() - pixel.x()) * 4)), qy = int(std::round((cap.y() - pixel.y()) * 4));
@@ -555,7 +581,8 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
                 p.setWorldTransform(linear * QTransform::fromTranslate(capSide / 2 + qx / 4.0, capSide / 2 + qy / 4.0));
                 p.drawEllipse(QPointF(0, 0), lineWidth / 2, lineWidth / 2);
             }
-            addCap(arc.scratch, disc, pixel - QPoint(capSide / 2, capSide / 2));
+            arc.capRects[end] = QRect(pixel - QPoint(capSide / 2, capSide / 2), disc.size());
+            addCap(arc.scratch, disc, arc.capRects[end].topLeft());
         }
     }
     ++easingArcPaints_;

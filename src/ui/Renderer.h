@@ -123,6 +123,9 @@ private:
             QPoint devicePixel;   // the device pixel the frame starts in
         } place;
         QImage ring, scratch;
+        bool scratchHolds = false;     // whether the scratch holds the arc between these ends
+        double scratchFrom = 0, scratchTo = 0;
+        QRect capRects[2];             // where the scratch holds the caps of its start and end
         QPoint offset;                 // the ring layer's top-left pixel, from the frame's pixel
         // The ring's drawn pixels in the order of the outline: where along it (in fractions of
         // the outline), how much of it one pixel spans there, and which pixel.

@@ -229,23 +229,24 @@ TEST(RendererCache, AnEasingArcDrawnFromItsRingStaysCloseToItsStrokeAndIsExactAt
         const QSize pixels(int(std::ceil(44.6 * c.scale)), int(std::ceil(44.6 * c.scale)));
         QImage image = blank(pixels, c.scale);
         Renderer renderer;
-        for (double fraction : {0.2, 0.3, c.fraction}) {   // the last of two changes in a row eases
+        // From the second of two changes in a row the arc eases, back and forth, then to its end.
+        auto paint = [&](double fraction) {
             image.fill(Qt::transparent);
             QPainter painter(&image);
             renderer.paint(painter, arc(fraction));
-        }
+        };
+        for (double fraction : {0.2, 0.3, 0.45, 0.6, 0.4}) paint(fraction);
+        const std::size_t easedBefore = renderer.easingArcPaints();
+        paint(c.fraction);
         const QImage exact = paintedAfresh(arc(c.fraction), pixels, c.scale);
         const bool trimmed = c.fraction < 1;
-        EXPECT_EQ(renderer.easingArcPaints(), trimmed ? 1u : 0u);
+        EXPECT_EQ(easedBefore, 3u);
+        EXPECT_EQ(renderer.easingArcPaints(), easedBefore + (trimmed ? 1 : 0));
         EXPECT_EQ(renderer.approximateArea().isEmpty(), !trimmed);
         // Off by less than four device pixels' coverage in all, at the ends, where the caps meet.
         EXPECT_LE(totalAlphaDifference(image, exact), 4 * 255) << "close to the stroke";
         EXPECT_LE(largestDifference(image, exact), 160);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            renderer.paint(painter, arc(c.fraction));
-        }
+        paint(c.fraction);
         EXPECT_EQ(largestDifference(image, exact), 0) << "at rest";
         EXPECT_TRUE(renderer.approximateArea().isEmpty());
     }
