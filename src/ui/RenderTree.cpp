@@ -381,6 +381,84 @@ QRectF RenderTree::computeBounds(const RenderNode& node) const {
 
 namespace {
 
+// Whether two nodes draw alike, each frame measured from its own origin: the same as comparing
+// their hashes (hashNode), without hashing either.
+bool sameColor(const QColor& a, const QColor& b) { return a.rgba64() == b.rgba64(); }
+
+bool samePaint(const Paint& a, const Paint& b) {
+    if (a.kind != b.kind || !sameColor(a.color, b.color) || a.stops.size() != b.stops.size()) return false;
+    for (std::size_t i = 0; i < a.stops.size(); ++i)
+        if (!sameColor(a.stops[i].color, b.stops[i].color) || a.stops[i].location != b.stops[i].location) return false;
+    return a.startPoint.x == b.startPoint.x && a.startPoint.y == b.startPoint.y && a.endPoint.x == b.endPoint.x &&
+           a.endPoint.y == b.endPoint.y;
+}
+
+bool sameOutline(const ShapeGeometry& a, QSizeF sizeA, const ShapeGeometry& b, QSizeF sizeB) {
+    if (a.kind() != b.kind() || a.cornerRadius() != b.cornerRadius() || a.cornerStyle() != b.cornerStyle()) return false;
+    if (a.kind() != ShapeGeometry::Kind::path) return true;
+    if (a == b && sizeA == sizeB) return true;   // one outline function in one size
+    const QPainterPath pathA = a.pathIn(QRectF(QPointF(), sizeA));
+    const QPainterPath pathB = b.pathIn(QRectF(QPointF(), sizeB));
+    if (pathA.elementCount() != pathB.elementCount()) return false;
+    for (int i = 0; i < pathA.elementCount(); ++i) {
+        const QPainterPath::Element ea = pathA.elementAt(i), eb = pathB.elementAt(i);
+        if (ea.type != eb.type || ea.x != eb.x || ea.y != eb.y) return false;
+    }
+    return true;
+}
+
+bool sameDrawing(const RenderNode& a, QPointF originA, const RenderNode& b, QPointF originB, bool includeFrame) {
+    if (includeFrame && a.frame.translated(-originA) != b.frame.translated(-originB)) return false;
+    if (a.clip.has_value() != b.clip.has_value()) return false;
+    if (a.clip && !sameOutline(*a.clip, a.frame.size(), *b.clip, b.frame.size())) return false;
+    if (a.drawing.index() != b.drawing.index()) return false;
+    if (const TextDrawing* ta = a.text()) {
+        const TextDrawing& tb = *b.text();
+        return ta->lines == tb.lines && ta->font.size() == tb.font.size() && ta->font.weight() == tb.font.weight() &&
+               ta->font.design() == tb.font.design() && samePaint(ta->foreground, tb.foreground) &&
+               ta->alignment == tb.alignment && ta->lineHeight == tb.lineHeight && ta->lineSpacing == tb.lineSpacing;
+    }
+    if (const ShapeDrawing* sa = a.shape()) {
+        const ShapeDrawing& sb = *b.shape();
+        const StrokeStyle &x = sa->strokeStyle, &y = sb.strokeStyle;
+        return sameOutline(sa->geometry, a.frame.size(), sb.geometry, b.frame.size()) && samePaint(sa->fill, sb.fill) &&
+               samePaint(sa->stroke, sb.stroke) && x.lineWidth == y.lineWidth && x.lineCap == y.lineCap &&
+               x.lineJoin == y.lineJoin && x.miterLimit == y.miterLimit && x.dashPhase == y.dashPhase && x.dash == y.dash &&
+               sa->trimFrom == sb.trimFrom && sa->trimTo == sb.trimTo;
+    }
+    if (const ImageDrawing* ia = a.image()) {
+        const ImageDrawing& ib = *b.image();
+        return ia->image.cacheKey() == ib.image.cacheKey() && ia->named == ib.named && ia->symbolGlyph == ib.symbolGlyph &&
+               ia->symbolPointSize == ib.symbolPointSize && ia->symbolRotationDegrees == ib.symbolRotationDegrees &&
+               ia->imageRect == ib.imageRect && samePaint(ia->tint, ib.tint);
+    }
+    return true;
+}
+
+bool sameNode(const RenderNode& a, QPointF originA, const RenderNode& b, QPointF originB, bool includeFrame) {
+    if (a.opacity != b.opacity || a.offset != b.offset || a.scale != b.scale || a.rotation != b.rotation) return false;
+    if (a.scaleAnchor.x != b.scaleAnchor.x || a.scaleAnchor.y != b.scaleAnchor.y || a.rotationAnchor.x != b.rotationAnchor.x ||
+        a.rotationAnchor.y != b.rotationAnchor.y)
+        return false;
+    if (a.shadow.has_value() != b.shadow.has_value()) return false;
+    if (a.shadow && (!sameColor(a.shadow->color, b.shadow->color) || a.shadow->radius != b.shadow->radius ||
+                     a.shadow->offset != b.shadow->offset))
+        return false;
+    return sameDrawing(a, originA, b, originB, includeFrame);
+}
+
+// Whether two subtrees draw alike relative to their roots' origins (as their subtreeHash compares).
+bool sameSubtree(const RenderNode& a, QPointF originA, const RenderNode& b, QPointF originB) {
+    if (!sameNode(a, originA, b, originB, true) || a.children.size() != b.children.size()) return false;
+    for (std::size_t i = 0; i < a.children.size(); ++i)
+        if (!sameSubtree(a.children[i], originA, b.children[i], originB)) return false;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
 QRect outward(const QRectF& r) { return r.toAlignedRect().adjusted(-1, -1, 1, 1); }
 
 struct DiffTrees {
@@ -392,12 +470,12 @@ void diffNodes(const DiffTrees& t, const RenderNode& a, const RenderNode& b, con
     const auto boundsA = [&](const RenderNode& n) { return t.before.visualBoundsOf(n); };
     const auto boundsB = [&](const RenderNode& n) { return t.after.visualBoundsOf(n); };
     const bool frameMatters = framePaints(a) || framePaints(b);
-    if (hashNode(a, QPointF(), frameMatters) != hashNode(b, QPointF(), frameMatters)) {
+    if (!sameNode(a, QPointF(), b, QPointF(), frameMatters)) {
         out += outward(toRoot.mapRect(boundsA(a)));
         out += outward(toRoot.mapRect(boundsB(b)));
         return;
     }
-    if (a.shadow && subtreeHash(a) != subtreeHash(b)) {
+    if (a.shadow && !sameSubtree(a, a.frame.topLeft(), b, b.frame.topLeft())) {
         // The blurred copy of the content spreads beyond any one child.
         out += outward(toRoot.mapRect(boundsA(a)));
         out += outward(toRoot.mapRect(boundsB(b)));

@@ -168,6 +168,61 @@ TEST(Damage, AChangeUnderAShadowRepaintsTheShadow) {
     EXPECT_TRUE(region.contains(QPoint(80, 36))) << "and below its new one";
 }
 
+TEST(Damage, EveryDrawnPropertyRepaintsItsNodeAndAnOutlineBuiltAgainAlikeDoesNot) {
+    // One look of a text, a stroked custom outline and a gradient square; each case changes one
+    // thing about one of them.
+    struct Look {
+        QString text = "CPU";
+        Color textColor = Color::red;
+        double peak = 5;
+        std::vector<double> dash = {2, 2};
+        double trimTo = 1;
+        double stopAt = 0.5;
+        QPointF shadowOffset = {0, 1};
+        double rotation = 0;
+    };
+    auto scene = [](const Look& l) {
+        const double peak = l.peak;
+        const Shape outline = Path([peak](const QRectF& r) {
+            QPainterPath p;
+            p.moveTo(r.left(), r.bottom());
+            p.lineTo(r.center().x(), r.top() + peak);
+            p.lineTo(r.right(), r.bottom());
+            return p;
+        });
+        const LinearGradient gradient{.stops = {{Color::red, 0}, {Color::blue, l.stopAt}}};
+        return lay(VStack({.spacing = 10},
+                          {Text(l.text).foregroundColor(l.textColor).frame(60, 20),
+                           outline.trim(0, l.trimTo).stroke(Color::green, StrokeStyle{.lineWidth = 2, .dash = l.dash}).frame(60, 20)
+                               .shadow(Color::black, 2, l.shadowOffset.x(), l.shadowOffset.y()),
+                           Rectangle().fill(gradient).frame(20, 20).rotationEffect(Angle::ofRadians(l.rotation))})
+                       .padding(10));
+    };
+    const RenderTree base = scene(Look{});
+    EXPECT_TRUE(damageBetween(base, scene(Look{})).isEmpty()) << "the outline's function is made anew, its path is the same";
+
+    struct Case {
+        const char* what;
+        Look look;
+        QPoint inside;   // a point of the node that changed
+    };
+    const std::vector<Case> cases = {
+        {"another text", {.text = "GPU"}, {40, 20}},
+        {"another text colour", {.textColor = Color::blue}, {40, 20}},
+        {"another outline", {.peak = 9}, {40, 45}},
+        {"another dash", {.dash = {3, 1}}, {40, 45}},
+        {"another trim", {.trimTo = 0.5}, {40, 45}},
+        {"another shadow offset", {.shadowOffset = {0, 3}}, {40, 45}},
+        {"another gradient stop", {.stopAt = 0.7}, {40, 75}},
+        {"another rotation", {.rotation = 0.3}, {40, 75}},
+    };
+    for (const Case& c : cases) {
+        const QRegion changed = damageBetween(base, scene(c.look));
+        EXPECT_TRUE(changed.contains(c.inside)) << c.what;
+        EXPECT_FALSE(changed.isEmpty()) << c.what;
+    }
+}
+
 TEST(Damage, ThePresenterReportsTheChangedRegionOfEachCommit) {
     ImmediatePresenter presenter;
     const QRegion first = presenter.commit(lay(box("a", 10, 10)));
