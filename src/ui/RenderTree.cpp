@@ -482,7 +482,13 @@ void diffNodes(const DiffTrees& t, const RenderNode& a, const RenderNode& b, con
         return;
     }
     const QTransform inside = effectTransform(b) * toRoot;
-    // Children matched by identity; a change of order redraws the whole node.
+    // Mostly the children are the same ones in the same order.
+    const auto sameChild = [](const RenderNode& ca, const RenderNode& cb) { return ca.id == cb.id; };
+    if (std::equal(a.children.begin(), a.children.end(), b.children.begin(), b.children.end(), sameChild)) {
+        for (std::size_t i = 0; i < a.children.size(); ++i) diffNodes(t, a.children[i], b.children[i], inside, out);
+        return;
+    }
+    // Otherwise they are matched by identity; a change of order redraws the whole node.
     std::vector<const RenderNode*> matchedA, matchedB;
     for (const RenderNode& cb : b.children) {
         auto it = std::find_if(a.children.begin(), a.children.end(), [&](const RenderNode& ca) { return ca.id == cb.id; });

@@ -15,7 +15,7 @@ public:
           lineSpacing_(env.lineSpacing), lineLimit_(env.lineLimit), alignment_(env.multilineTextAlignment) {}
 
     void place(const QRectF& frame, LayoutContext& context, std::vector<RenderNode>& out) override {
-        const TextMeasurement m = measurement(ProposedSize::of(frame.size()), context);
+        const TextMeasurement& m = measurement(ProposedSize::of(frame.size()), context);
         RenderNode node = makeNode(frame);
         TextDrawing drawing;
         drawing.text = text_;
@@ -38,22 +38,37 @@ protected:
     }
 
 private:
-    TextMeasurement measurement(const ProposedSize& p, LayoutContext& context) const {
+    // The lines for a proposal; valid until the next call.
+    const TextMeasurement& measurement(const ProposedSize& p, LayoutContext& context) {
         TextRequest request{text_, font_, p.width.value_or(infinity), lineLimit_.value_or(0), lineSpacing_};
         request.maxWidth = std::max(0.0, request.maxWidth);
-        TextMeasurement m = context.measurer.measure(request);
+        const TextMeasurement& m = measured(request, context);
         if (p.height && std::isfinite(*p.height) && m.size.height() > *p.height + 0.01 && m.lines.size() > 1) {
             // Keep the lines that fit in the offered height, never fewer than one.
             const double pitch = m.lineHeight + lineSpacing_;
             const int fitting = std::max(1, int(std::floor((*p.height + lineSpacing_ + 0.01) / pitch)));
             if (fitting < int(m.lines.size())) {
                 request.maxLines = fitting;
-                m = context.measurer.measure(request);
+                return measured(request, context);
             }
         }
         return m;
     }
 
+    // Stacks offer a text many proposals of one width (their heights differ): the lines for the
+    // last width and line limit are kept.
+    const TextMeasurement& measured(const TextRequest& request, LayoutContext& context) {
+        if (!last_ || last_->maxWidth != request.maxWidth || last_->maxLines != request.maxLines)
+            last_ = Measured{request.maxWidth, request.maxLines, context.measurer.measure(request)};
+        return last_->measurement;
+    }
+
+    struct Measured {
+        double maxWidth;
+        int maxLines;
+        TextMeasurement measurement;
+    };
+    std::optional<Measured> last_;
     QString text_;
     Font font_;
     Paint foreground_;
