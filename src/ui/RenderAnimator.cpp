@@ -49,10 +49,9 @@ std::vector<const RenderNode*> RenderAnimator::ancestorsOf(const RenderTree& tre
     return ancestors;
 }
 
-QRectF RenderAnimator::boundsInRoot(const std::vector<const RenderNode*>& ancestors, const RenderNode& node) {
-    // What the node paints, kept inside the clips of its ancestors, and spread over the whole
+QRectF RenderAnimator::boundsInRoot(const std::vector<const RenderNode*>& ancestors, QRectF bounds) {
+    // What a node paints, kept inside the clips of its ancestors, and spread over the whole
     // shadow of any ancestor that casts one (its blurred copy shows the node too).
-    QRectF bounds = visualBounds(node);
     for (const RenderNode* parent : ancestors) {
         if (parent->clip) bounds = bounds.intersected(parent->frame);
         bounds = effectTransform(*parent).mapRect(bounds);
@@ -240,10 +239,10 @@ void RenderAnimator::paintStepOf(RenderNode& node, const std::vector<const Rende
                                  const DrawableProperties& target, bool finished, QRegion& damage) const {
     const auto step = paintStep(node, next, target, finished);
     if (!step) return;
-    // The node's ancestors are the same before and after its step.
-    const QRectF before = boundsInRoot(ancestors, node);
+    // What it painted before and what it paints after, taken up through its ancestors at once.
+    const QRectF before = visualBounds(node);
     node.setDrawableProperties(*step);
-    damage += (before | boundsInRoot(ancestors, node)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    damage += boundsInRoot(ancestors, before | visualBounds(node)).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 QRegion RenderAnimator::advance(double now) {

@@ -93,7 +93,8 @@ private:
     std::optional<DrawableProperties> paintStep(const RenderNode& node, const DrawableProperties& next,
                                                 const DrawableProperties& target, bool finished) const;
     static std::vector<const RenderNode*> ancestorsOf(const RenderTree& tree, const RenderNode& node);
-    static QRectF boundsInRoot(const std::vector<const RenderNode*>& ancestors, const RenderNode& node);
+    // `bounds` (in the coordinates of the first ancestor) as painted in the root.
+    static QRectF boundsInRoot(const std::vector<const RenderNode*>& ancestors, QRectF bounds);
     static RenderNode* nodeOf(RenderTree& tree, NodeId id);
 
     bool presentedOnce_ = false;
