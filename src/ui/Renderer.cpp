@@ -813,17 +813,28 @@ void Renderer::paintText(QPainter& painter, const RenderNode& node, const TextDr
     if (!t.foreground.isVisible()) return;
     const QFont font = t.font.toQFont();
     painter.setFont(font);
-    painter.setPen(QPen(brushFor(t.foreground, node.frame), 1));
+    // Qt draws glyphs in a solid colour at full opacity on a fast path: a solid colour under an
+    // opacity is drawn as the colour at that share of its alpha instead.
+    const double opacity = painter.opacity();
+    if (t.foreground.kind == Paint::Kind::color && opacity < 1) {
+        QColor color = t.foreground.color;
+        color.setAlphaF(float(color.alphaF() * opacity));
+        painter.setOpacity(1);
+        painter.setPen(QPen(color, 1));
+    } else {
+        painter.setPen(QPen(brushFor(t.foreground, node.frame), 1));
+    }
     // Shaping a line into glyphs costs far more than drawing them: a solid-coloured text keeps its
     // shaped lines while its lines and font stay (its colour and place may change).
     KeptText* kept = nullptr;
     if (t.foreground.kind == Paint::Kind::color) {
         Hasher h;
         for (const TextLine& line : t.lines) h.add(line.text);
-        h.add(std::uint64_t(qHash(font.key())));
         kept = &texts_[node.id.value];
-        if (kept->hash != h.value() || kept->lines.size() != t.lines.size()) {
+        // Fonts compare by what was asked of them, which is cheap; their key is spelt out as text.
+        if (kept->hash != h.value() || kept->lines.size() != t.lines.size() || kept->font != font) {
             kept->hash = h.value();
+            kept->font = font;
             kept->lines.clear();
             for (const TextLine& line : t.lines) {
                 QTextLayout layout(line.text, font);
@@ -858,6 +869,7 @@ void Renderer::paintText(QPainter& painter, const RenderNode& node, const TextDr
         }
         y += t.lineHeight + t.lineSpacing;
     }
+    painter.setOpacity(opacity);
 }
 
 void paintShape(QPainter& painter, const RenderNode& node) {

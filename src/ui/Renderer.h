@@ -93,7 +93,8 @@ private:
     };
     // A text's lines laid out once into glyphs, kept while the text, its font and its lines stay.
     struct KeptText {
-        std::uint64_t hash = 0;
+        std::uint64_t hash = 0;   // the lines' texts
+        QFont font;
         std::vector<QList<QGlyphRun>> lines;   // each placed with its baseline at 0
         bool used = false;
     };
