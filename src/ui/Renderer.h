@@ -33,8 +33,14 @@ public:
             std::uint8_t level;
             int index;
         };
-        std::vector<Pixel> pixels;
-        double spread = 0;   // in turns, the farthest an arc's end weighs a pixel
+        // The pixels nearer the centre than most of the ring, and the others: each band with the
+        // farthest, in turns, an arc's end weighs one of its pixels.
+        struct Band {
+            std::vector<Pixel> pixels;
+            double spread = 0;
+        };
+        std::array<Band, 2> bands;
+        QRect lit;           // the pixels the ring's blur reaches
         std::array<QRgb, 256> tint{};   // the glow's colour at each level
         QRgb rgb = 0;
         bool weighed = false;

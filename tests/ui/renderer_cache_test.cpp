@@ -253,18 +253,20 @@ TEST(RendererCache, AnEasingArcDrawnFromItsRingStaysCloseToItsStrokeAndIsExactAt
 }
 
 TEST(RendererCache, AGlowingArcThatEasesIsDrawnFromItsRingsGlowCloseToItsBlurAndExactAtRest) {
-    auto arc = [](double from, double to, double opacity) {
-        return lay(Circle().trim(from, to).stroke(Color::orange, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::round})
-                       .rotationEffect(Angle::degrees(-90)).shadow(Color::orange.opacity(opacity), 5).frame(38, 38).padding(12));
-    };
     struct Case {
         double from, to;
         double scale;
+        double shadowY = 0;
     };
-    // Short and long arcs, one across the outline's start, at the pixel ratios of common screens.
-    const Case cases[] = {{0, 0.02, 2}, {0, 0.35, 2}, {0, 0.97, 2}, {0.8, 1, 2}, {0, 0.35, 1}, {0.1, 0.6, 1.5}};
+    // Short and long arcs, one across the outline's start, at the pixel ratios of common screens,
+    // and a glow cast downwards (in the glowing node's coordinates, not the turned arc's).
+    const Case cases[] = {{0, 0.02, 2}, {0, 0.35, 2}, {0, 0.97, 2}, {0.8, 1, 2}, {0, 0.35, 1}, {0.1, 0.6, 1.5}, {0, 0.35, 2, 3}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "arc " << c.from << " to " << c.to << " at scale " << c.scale);
+        auto arc = [&c](double from, double to, double opacity) {
+            return lay(Circle().trim(from, to).stroke(Color::orange, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::round})
+                           .rotationEffect(Angle::degrees(-90)).shadow(Color::orange.opacity(opacity), 5, 0, c.shadowY).frame(38, 38).padding(12));
+        };
+        SCOPED_TRACE(testing::Message() << "arc " << c.from << " to " << c.to << " at scale " << c.scale << ", glow " << c.shadowY << " down");
         const QSize pixels(int(std::ceil(62 * c.scale)), int(std::ceil(62 * c.scale)));
         QImage image = blank(pixels, c.scale);
         Renderer renderer;
