@@ -336,14 +336,21 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     // paint (a trimmed arc easing to a new value), a blur of the content a few paints old is
     // drawn, and the content is blurred again only every few paints and once it holds still. A
     // single change, and anything inside another glow's kept content, is blurred at once.
+    // A node met again in one paint (in another rectangle of the area) is drawn as it was decided.
     constexpr int staleFramesWhileChanging = 3;
+    const bool decided = !direct_ && cached.paint == paints_;
     const bool fits = !cached.content.isNull() && cached.scale == scale && cached.reach >= reach;
     const bool changed = !cached.content.isNull() && hash != cached.lastHash;
     const bool stale = fits && cached.contentHash != hash;
-    const bool drawStale = stale && changed && cached.changedLastPaint && !direct_ && cached.staleFrames < staleFramesWhileChanging;
-    cached.lastHash = hash;
-    cached.changedLastPaint = changed;
-    if (!fits || (stale && !drawStale)) {
+    const bool drawStale = decided ? cached.drewStale
+                                   : stale && changed && cached.changedLastPaint && !direct_ && cached.staleFrames < staleFramesWhileChanging;
+    if (!decided) {
+        cached.lastHash = hash;
+        cached.changedLastPaint = changed;
+    }
+    if (decided) {
+        // drawn as decided
+    } else if (!fits || (stale && !drawStale)) {
         const QRectF content = contentBounds(node);
         if (content.isEmpty()) return;
         const QRectF rect = content.adjusted(-reach, -reach, reach, reach);
@@ -360,6 +367,10 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
         cached = CachedShadow{hash, hash, changed, 0, scale, std::move(layer), rect.topLeft() - node.frame.topLeft(), reach};
     } else if (drawStale) {
         ++cached.staleFrames;
+    }
+    if (!direct_) {
+        cached.paint = paints_;
+        cached.drewStale = drawStale;
     }
     const QRgb rgb = shadow.color.rgb();
     if (cached.rgb != rgb) {
@@ -771,8 +782,10 @@ bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const Render
     const QPointF phase(std::round((device.x() - devicePixel.x()) * 16) / 16,
                         std::round((device.y() - devicePixel.y()) * 16) / 16);
     const QPointF position = QPointF(devicePixel) + phase;
-    const bool moved = !cached.image.isNull() && position != cached.lastDevice;
-    const bool sliding = moved && cached.movedLastPaint;
+    // A layer met again in one paint (in another rectangle of the area) moves as it was decided.
+    const bool decided = cached.paint == paints_;
+    const bool moved = decided ? cached.movedLastPaint : !cached.image.isNull() && position != cached.lastDevice;
+    const bool sliding = decided ? cached.sliding : moved && cached.movedLastPaint;
     const bool kept = !cached.image.isNull() && cached.hash == hash && cached.linear == linear;
     if (!kept || (cached.phase != phase && !sliding)) {
         const QRect pixels = pixelsCovering(bounds);
@@ -788,6 +801,8 @@ bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const Render
     cached.used = true;
     cached.lastDevice = position;
     cached.movedLastPaint = moved;
+    cached.paint = paints_;
+    cached.sliding = sliding;
     painter.save();
     painter.resetTransform();
     const QPointF shift = phase - cached.phase;   // none for a layer drawn at this position

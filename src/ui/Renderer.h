@@ -83,6 +83,8 @@ private:
         // The content's alpha blurred with each box width, in the shadow's colour at full opacity
         // (keyed negative for a blur made at half the pixels).
         std::map<int, QImage> blurredByHalfWidth;
+        std::size_t paint = 0;        // the paint that last drew it, and whether it drew earlier content
+        bool drewStale = false;
         bool used = false;
     };
     // Qt fills and strokes antialiased outlines far slower than it copies pixels, so such shapes,
@@ -96,6 +98,8 @@ private:
         bool used = false;
         QPointF lastDevice; // where the last paint put the frame, in sixteenths of a device pixel
         bool movedLastPaint = false;
+        std::size_t paint = 0;   // the paint that last drew it, and whether it slid there
+        bool sliding = false;
     };
     // A text's lines laid out once into glyphs, kept while the text, its font and its lines stay.
     struct KeptText {

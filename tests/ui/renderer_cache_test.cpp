@@ -452,6 +452,35 @@ TEST(RendererCache, AGroupDrawnAsOneIsDrawnAgainOnlyWhenItWouldLookDifferent) {
     }
 }
 
+TEST(RendererCache, AnAreaOfSeveralRectanglesIsDrawnAsOneAreaWouldBe) {
+    // A graph sliding paint after paint (drawn from its layer at whole pixels) with its glow,
+    // over an area of two rectangles apart that both cut through it, and over the whole, which
+    // is compared outside the gap between them.
+    const QRegion halves = QRegion(0, 0, 60, 50) + QRegion(80, 0, 60, 50);
+    const QRegion whole(0, 0, 140, 50);
+    ASSERT_EQ(halves.rectCount(), 2);
+    auto outsideTheGap = [](QImage image) {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(QRectF(60, 0, 20, 50), Qt::transparent);
+        painter.end();
+        return image;
+    };
+    QImage byHalves = blank(QSize(280, 100), 2), byWhole = blank(QSize(280, 100), 2);
+    Renderer halvesRenderer, wholeRenderer;
+    for (const double x : {5.0, 5.3, 5.6, 5.9}) {
+        const RenderTree tree = graph(x, Color::purple);
+        for (auto [image, renderer, area] : {std::tuple(&byHalves, &halvesRenderer, &halves), std::tuple(&byWhole, &wholeRenderer, &whole)}) {
+            image->fill(Qt::transparent);
+            QPainter painter(image);
+            renderer->paint(painter, tree, area);
+        }
+        EXPECT_EQ(largestDifference(byHalves, outsideTheGap(byWhole)), 0) << "at " << x;
+    }
+    EXPECT_EQ(halvesRenderer.groupLayerRenders(), wholeRenderer.groupLayerRenders());
+    EXPECT_EQ(halvesRenderer.shadowRenders(), wholeRenderer.shadowRenders());
+}
+
 TEST(RendererCache, AGroupSlidingByFractionsOfAPixelKeepsItsLayerUntilItStops) {
     QImage image = blank(QSize(280, 100), 2);
     Renderer renderer;
