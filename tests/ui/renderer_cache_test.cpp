@@ -253,18 +253,20 @@ TEST(RendererCache, AnEasingArcDrawnFromItsRingStaysCloseToItsStrokeAndIsExactAt
 }
 
 TEST(RendererCache, AGlowingArcThatEasesIsDrawnFromItsRingsGlowCloseToItsBlurAndExactAtRest) {
-    auto arc = [](double from, double to, double opacity) {
-        return lay(Circle().trim(from, to).stroke(Color::orange, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::round})
-                       .rotationEffect(Angle::degrees(-90)).shadow(Color::orange.opacity(opacity), 5).frame(38, 38).padding(12));
-    };
     struct Case {
         double from, to;
         double scale;
+        double shadowY = 0;
     };
-    // Short and long arcs, one across the outline's start, at the pixel ratios of common screens.
-    const Case cases[] = {{0, 0.02, 2}, {0, 0.35, 2}, {0, 0.97, 2}, {0.8, 1, 2}, {0, 0.35, 1}, {0.1, 0.6, 1.5}};
+    // Short and long arcs, one across the outline's start, at the pixel ratios of common screens,
+    // and a glow cast downwards (in the glowing node's coordinates, not the turned arc's).
+    const Case cases[] = {{0, 0.02, 2}, {0, 0.35, 2}, {0, 0.97, 2}, {0.8, 1, 2}, {0, 0.35, 1}, {0.1, 0.6, 1.5}, {0, 0.35, 2, 3}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "arc " << c.from << " to " << c.to << " at scale " << c.scale);
+        auto arc = [&c](double from, double to, double opacity) {
+            return lay(Circle().trim(from, to).stroke(Color::orange, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::round})
+                           .rotationEffect(Angle::degrees(-90)).shadow(Color::orange.opacity(opacity), 5, 0, c.shadowY).frame(38, 38).padding(12));
+        };
+        SCOPED_TRACE(testing::Message() << "arc " << c.from << " to " << c.to << " at scale " << c.scale << ", glow " << c.shadowY << " down");
         const QSize pixels(int(std::ceil(62 * c.scale)), int(std::ceil(62 * c.scale)));
         QImage image = blank(pixels, c.scale);
         Renderer renderer;
@@ -448,6 +450,35 @@ TEST(RendererCache, AGroupDrawnAsOneIsDrawnAgainOnlyWhenItWouldLookDifferent) {
         EXPECT_LE(largestDifference(image, paintedFresh(graph(c.x, c.line, false))), 2) << "as its parts draw it";
         EXPECT_TRUE(renderer.approximateArea().isEmpty());
     }
+}
+
+TEST(RendererCache, AnAreaOfSeveralRectanglesIsDrawnAsOneAreaWouldBe) {
+    // A graph sliding paint after paint (drawn from its layer at whole pixels) with its glow,
+    // over an area of two rectangles apart that both cut through it, and over the whole, which
+    // is compared outside the gap between them.
+    const QRegion halves = QRegion(0, 0, 60, 50) + QRegion(80, 0, 60, 50);
+    const QRegion whole(0, 0, 140, 50);
+    ASSERT_EQ(halves.rectCount(), 2);
+    auto outsideTheGap = [](QImage image) {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(QRectF(60, 0, 20, 50), Qt::transparent);
+        painter.end();
+        return image;
+    };
+    QImage byHalves = blank(QSize(280, 100), 2), byWhole = blank(QSize(280, 100), 2);
+    Renderer halvesRenderer, wholeRenderer;
+    for (const double x : {5.0, 5.3, 5.6, 5.9}) {
+        const RenderTree tree = graph(x, Color::purple);
+        for (auto [image, renderer, area] : {std::tuple(&byHalves, &halvesRenderer, &halves), std::tuple(&byWhole, &wholeRenderer, &whole)}) {
+            image->fill(Qt::transparent);
+            QPainter painter(image);
+            renderer->paint(painter, tree, area);
+        }
+        EXPECT_EQ(largestDifference(byHalves, outsideTheGap(byWhole)), 0) << "at " << x;
+    }
+    EXPECT_EQ(halvesRenderer.groupLayerRenders(), wholeRenderer.groupLayerRenders());
+    EXPECT_EQ(halvesRenderer.shadowRenders(), wholeRenderer.shadowRenders());
 }
 
 TEST(RendererCache, AGroupSlidingByFractionsOfAPixelKeepsItsLayerUntilItStops) {
