@@ -112,10 +112,11 @@ void readAlpha(const QImage& image, bool halved, int y, int x0, int count, Sum* 
     }
     const QRgb* top = reinterpret_cast<const QRgb*>(image.constScanLine(2 * y));
     const QRgb* bottom = 2 * y + 1 < h ? reinterpret_cast<const QRgb*>(image.constScanLine(2 * y + 1)) : top;
-    for (int x = x0; x < x0 + count; ++x) {
-        const int right = std::min(2 * x + 1, w - 1);
-        to[x - x0] = Sum(qAlpha(top[2 * x]) + qAlpha(top[right]) + qAlpha(bottom[2 * x]) + qAlpha(bottom[right]));
+    const int whole = std::min(x0 + count, w / 2);   // blocks the last column does not cut
+    for (int x = x0; x < whole; ++x) {
+        to[x - x0] = Sum(qAlpha(top[2 * x]) + qAlpha(top[2 * x + 1]) + qAlpha(bottom[2 * x]) + qAlpha(bottom[2 * x + 1]));
     }
+    if (whole < x0 + count) to[whole - x0] = 2 * Sum(qAlpha(top[w - 1]) + qAlpha(bottom[w - 1]));
 }
 
 // The premultiplied pixel of `rgb` at each alpha.
@@ -194,9 +195,13 @@ QImage blurredAlpha(const QImage& source, double radius, QRgb rgb, bool halved) 
     for (int y0 = 0; y0 < planeHeight; y0 += rowsTogether) {
         const int rows = std::min(rowsTogether, planeHeight - y0);
         for (int r = 0; r < rowsTogether; ++r) {
-            const Sum* in = &plane[std::size_t(y0 + r) * std::size_t(planeWidth)];
             // A short last group leaves its other rows empty.
-            for (int x = 0; x < planeWidth; ++x) a[x][r] = r < rows ? in[x] : 0;
+            if (r >= rows) {
+                for (int x = 0; x < planeWidth; ++x) a[x][r] = 0;
+                continue;
+            }
+            const Sum* in = &plane[std::size_t(y0 + r) * std::size_t(planeWidth)];
+            for (int x = 0; x < planeWidth; ++x) a[x][r] = in[x];
         }
         Scale rowScale = scale;
         const RowSums* blurred = threeBoxPasses<RowSums, 1>(a, b, nullptr, planeWidth, 1, half, rowScale);
@@ -230,13 +235,16 @@ QImage blurredAlpha(const QImage& source, double radius, QRgb rgb, bool halved) 
         for (int x = 0; x < planeWidth; ++x) column[x] = near[x] + (far[x] - near[x]) * farWeight;
         column[-1] = column[0];
         column[planeWidth] = column[planeWidth - 1];
-        std::uint8_t* rowLevel = rowLevels.data();
-        for (int x = 0; x < planeWidth; ++x) {
-            rowLevel[2 * x] = level(column[x] + (column[x - 1] - column[x]) * farWeight);
-            rowLevel[2 * x + 1] = level(column[x] + (column[x + 1] - column[x]) * farWeight);
-        }
+        std::uint8_t* even = rowLevels.data();
+        std::uint8_t* odd = even + planeWidth;
+        for (int x = 0; x < planeWidth; ++x) even[x] = level(column[x] + (column[x - 1] - column[x]) * farWeight);
+        for (int x = 0; x < planeWidth; ++x) odd[x] = level(column[x] + (column[x + 1] - column[x]) * farWeight);
         QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) row[x] = tint[rowLevel[x]];
+        for (int x = 0; x < w / 2; ++x) {
+            row[2 * x] = tint[even[x]];
+            row[2 * x + 1] = tint[odd[x]];
+        }
+        if (w % 2 == 1) row[w - 1] = tint[even[w / 2]];
     }
     return out;
 }
