@@ -12,11 +12,14 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <numbers>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace velvane::ui {
 
@@ -118,11 +121,6 @@ QRectF alignedToPixels(const QPainter& painter, const QRectF& rect) {
     return QRectF(start, end);
 }
 
-// Qt hands a blit of 96 spans or more to its thread pool, which costs more than the copy itself
-// for layers of this size (under a clip of several rectangles, a row is a span for each); strips
-// of fewer rows are copied on this thread.
-constexpr int stripRows = 24;
-
 // Draws a layer of `scale` pixels a point with its top-left corner at `origin`. When the
 // painter's pixels are the layer's, `snap` moves it to the nearest device pixel and it is
 // copied pixel for pixel, without resampling.
@@ -138,11 +136,11 @@ void drawLayer(QPainter& painter, QPointF origin, QImage& layer, double scale, b
                         std::round(grid->toPixels(origin.y(), grid->shift.y())));
     painter.save();
     painter.resetTransform();
+    // Without resampling Qt copies the rows itself: with it, it hands them to its thread pool,
+    // which costs several times the copy.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     layer.setDevicePixelRatio(device);
-    for (int row = 0; row < layer.height(); row += stripRows) {
-        const int rows = std::min(stripRows, layer.height() - row);
-        painter.drawImage(QPointF(pixel.x(), pixel.y() + row) / device, layer, QRectF(0, row, layer.width(), rows));
-    }
+    painter.drawImage(pixel / device, layer);
     painter.restore();
 }
 
@@ -171,10 +169,23 @@ void Renderer::paint(QPainter& painter, const RenderTree& tree, const QRegion* a
     if (area) approximate_ -= *area;
     else approximate_ = QRegion();
     if (tree.isEmpty()) return;
+    ++paints_;
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     tree_ = &tree;
-    paintNode(painter, tree.root(), area);
+    if (area && area->rectCount() > 1) {
+        // Qt copies a layer under a clip of one rectangle itself, and under a clip of several
+        // hands its rows to its thread pool: each rectangle is painted on its own.
+        for (const QRect& rect : *area) {
+            painter.save();
+            painter.setClipRect(rect, Qt::IntersectClip);
+            const QRegion part(rect);
+            paintNode(painter, tree.root(), &part);
+            painter.restore();
+        }
+    } else {
+        paintNode(painter, tree.root(), area);
+    }
     tree_ = nullptr;
     painter.restore();
     forgetLeftNodes(shadows_, tree);
@@ -263,13 +274,65 @@ std::uint64_t contentHash(const RenderNode& node) {
 
 } // namespace
 
+namespace {
+
+// A circle stroked in one colour with round caps, trimmed: while the trim eases it can be drawn
+// from its full ring, since the arc is the ring's part between two angles plus a disc at each end.
+bool isTrimmedRoundArc(const ShapeDrawing& s) {
+    return s.geometry.kind() == ShapeGeometry::Kind::circle && (s.trimFrom > 0 || s.trimTo < 1) &&
+           !s.fill.isVisible() && s.stroke.kind == Paint::Kind::color && s.stroke.isVisible() &&
+           s.strokeStyle.lineWidth > 0 && s.strokeStyle.lineCap == LineCap::round && s.strokeStyle.dash.empty();
+}
+
+// The trimmed round arc that is all a glowing node draws, reached through nodes that only turn or
+// move it, and the painter's transform for it (`world`, given for `node`); none otherwise.
+const RenderNode* arcCastingGlow(const RenderNode& node, QTransform& world) {
+    const RenderNode* n = &node;
+    while (n->opacity == 1 && !n->clip && !n->flattened && (n == &node || !n->shadow)) {
+        if (const ShapeDrawing* s = n->shape()) return n->children.empty() && isTrimmedRoundArc(*s) ? n : nullptr;
+        if (!std::holds_alternative<std::monostate>(n->drawing) || n->children.size() != 1) return nullptr;
+        n = &n->children.front();
+        if (n->hasEffects()) world = effectTransform(*n) * world;
+    }
+    return nullptr;
+}
+
+// How far a shadow's blur spreads around what casts it, in points.
+double shadowReach(const Shadow& shadow) { return std::ceil(shadow.radius * 1.5) + 1; }
+
+// The union of a cap disc `src` and the arc in `dst`, both premultiplied in one colour, with the
+// disc's top-left pixel at `at`: where their antialiased edges meet, the larger coverage.
+void addCap(QImage& dst, const QImage& src, QPoint at) {
+    const QRect area = QRect(at, src.size()) & dst.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(src.constScanLine(y - at.y())) - at.x();
+        QRgb* to = reinterpret_cast<QRgb*>(dst.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qAlpha(from[x]) > qAlpha(to[x])) to[x] = from[x];
+        }
+    }
+}
+
+} // namespace
+
 void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     const Shadow& shadow = *node.shadow;
     if (shadow.color.alpha() == 0) return;
     const double scale = layerScale(painter);
     const std::uint64_t hash = contentHash(node);
-    const double reach = std::ceil(shadow.radius * 1.5) + 1;   // how far the blur spreads
+    const double reach = shadowReach(shadow);
     CachedShadow& cached = shadows_[node.id.value];
+    QTransform arcWorld = painter.worldTransform();
+    if (const RenderNode* arcNode = direct_ ? nullptr : arcCastingGlow(node, arcWorld)) {
+        KeptArc& arc = arcs_[arcNode->id.value];
+        if (arcIsEasing(*arcNode, arc) && paintEasingGlow(painter, *arcNode, arcWorld, shadow, arc)) {
+            // The kept blur stays for the arc at rest, which is blurred again once it holds still.
+            cached.used = true;
+            cached.lastHash = hash;
+            cached.changedLastPaint = true;
+            return;
+        }
+    }
     // Blurring again costs far more than drawing: while the content keeps changing paint after
     // paint (a trimmed arc easing to a new value), a blur of the content a few paints old is
     // drawn, and the content is blurred again only every few paints and once it holds still. A
@@ -327,31 +390,6 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     painter.restore();
 }
 
-namespace {
-
-// A circle stroked in one colour with round caps, trimmed: while the trim eases it can be drawn
-// from its full ring, since the arc is the ring's part between two angles plus a disc at each end.
-bool isTrimmedRoundArc(const ShapeDrawing& s) {
-    return s.geometry.kind() == ShapeGeometry::Kind::circle && (s.trimFrom > 0 || s.trimTo < 1) &&
-           !s.fill.isVisible() && s.stroke.kind == Paint::Kind::color && s.stroke.isVisible() &&
-           s.strokeStyle.lineWidth > 0 && s.strokeStyle.lineCap == LineCap::round && s.strokeStyle.dash.empty();
-}
-
-// The union of a cap disc `src` and the arc in `dst`, both premultiplied in one colour, with the
-// disc's top-left pixel at `at`: where their antialiased edges meet, the larger coverage.
-void addCap(QImage& dst, const QImage& src, QPoint at) {
-    const QRect area = QRect(at, src.size()) & dst.rect();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const QRgb* from = reinterpret_cast<const QRgb*>(src.constScanLine(y - at.y())) - at.x();
-        QRgb* to = reinterpret_cast<QRgb*>(dst.scanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (qAlpha(from[x]) > qAlpha(to[x])) to[x] = from[x];
-        }
-    }
-}
-
-} // namespace
-
 bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
     // Outlines other than plain rectangles are rasterised with antialiased edges, whose many
     // spans Qt shares out to its thread pool: waking it costs more than the fill. Drawn once
@@ -359,16 +397,11 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
     const ShapeDrawing& s = *node.shape();
     if (s.geometry.isRectangle() && s.trimFrom <= 0 && s.trimTo >= 1) return false;
     const std::uint64_t hash = drawingHash(node, node.frame.topLeft());
+    // An arc whose trim changes paint after paint (easing to a new value) is drawn from its ring,
+    // close to exact; a single change, and an arc at rest, is stroked exactly.
     if (isTrimmedRoundArc(s)) {
-        // An arc whose trim changes paint after paint (easing to a new value) is drawn from its
-        // ring, close to exact; a single change, and an arc at rest, is stroked exactly.
         KeptArc& arc = arcs_[node.id.value];
-        arc.used = true;
-        const bool changed = arc.lastHash != 0 && arc.lastHash != hash;
-        const bool easing = changed && arc.changedLastPaint;
-        arc.lastHash = hash;
-        arc.changedLastPaint = changed;
-        if (easing && paintEasingArc(painter, node, arc)) return true;
+        if (arcIsEasing(node, arc) && paintEasingArc(painter, node, arc)) return true;
     }
     return paintKeptLayer(painter, shapes_[node.id.value], node, hash,
                           [this, &node](QImage& layer, const QTransform& toLayer) {
@@ -380,10 +413,51 @@ bool Renderer::paintCachedShape(QPainter& painter, const RenderNode& node) {
                           });
 }
 
-bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc& arc) {
+bool Renderer::arcIsEasing(const RenderNode& node, KeptArc& arc) {
+    // The glow and the arc both ask in one paint: the first answer holds for both.
+    if (arc.askedInPaint == paints_) return arc.easing;
+    arc.askedInPaint = paints_;
+    arc.used = true;
+    const std::uint64_t hash = drawingHash(node, node.frame.topLeft());
+    const bool changed = arc.lastHash != 0 && arc.lastHash != hash;
+    // Once its ring is kept, a change is drawn from it too: every change of such an arc so far
+    // began an ease, and the paint at rest draws it exactly.
+    arc.easing = changed && (arc.changedLastPaint || !arc.ring.isNull());
+    arc.lastHash = hash;
+    arc.changedLastPaint = changed;
+    return arc.easing;
+}
+
+namespace {
+
+// Calls `visit(x, y, along, radius)` for each pixel of `image` that `drawn` accepts, with where
+// along a circle's outline around `centre` it lies (the outline starts at the rightmost point and
+// runs clockwise on screen, as the angle grows with y down) and how far from the centre it is in
+// pixels. `toImage` maps the circle's coordinates to the image's pixels.
+template <class Drawn, class Visit>
+void forEachPixelAlong(const QImage& image, const QTransform& toImage, QPointF centre, Drawn drawn, Visit visit) {
+    const QTransform fromImage = toImage.inverted();
+    const QPointF imageCentre = toImage.map(centre);
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (!drawn(row[x])) continue;
+            const QPointF at = fromImage.map(QPointF(x + 0.5, y + 0.5)) - centre;
+            double along = std::atan2(at.y(), at.x()) / (2 * std::numbers::pi);
+            if (along < 0) along += 1;
+            visit(x, y, along, std::hypot(x + 0.5 - imageCentre.x(), y + 0.5 - imageCentre.y()));
+        }
+    }
+}
+
+} // namespace
+
+bool Renderer::keepRing(const QTransform& world, double scale, const RenderNode& node, KeptArc& arc) {
+    if (arc.ringAskedInPaint == paints_) return arc.ringUsable;
+    arc.ringAskedInPaint = paints_;
+    arc.ringUsable = false;
     const ShapeDrawing& s = *node.shape();
-    const double scale = deviceScale(painter);
-    const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(scale, scale);
+    const QTransform toDevice = world * QTransform::fromScale(scale, scale);
     const QRectF bounds = toDevice.mapRect(contentBounds(node));
     constexpr double largestRing = 512 * 512;
     if (bounds.isEmpty() || bounds.width() * bounds.height() > largestRing) return false;
@@ -391,17 +465,15 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
     const QPointF device = toDevice.map(node.frame.topLeft());
     const QPoint devicePixel(int(std::floor(device.x())), int(std::floor(device.y())));
     const QPointF phase = device - QPointF(devicePixel);
-    const double d = std::min(node.frame.width(), node.frame.height());
-    const QPointF centre = node.frame.center();
-    const double lineWidth = s.strokeStyle.lineWidth;
 
     Hasher h;
-    h.add(node.frame.size()).add(lineWidth).add(s.stroke.color).add(phase).add(linear.m11()).add(linear.m12())
+    h.add(node.frame.size()).add(s.strokeStyle.lineWidth).add(s.stroke.color).add(phase).add(linear.m11()).add(linear.m12())
         .add(linear.m21()).add(linear.m22());
     // A ring whose colour or place changes paint after paint costs more to keep than to stroke.
     const bool ringChanged = arc.ring.isNull() || arc.ringHash != h.value();
     const bool ringChangedBefore = std::exchange(arc.ringChangedLastPaint, ringChanged);
     if (ringChanged && ringChangedBefore) return false;
+    arc.place = KeptArc::Place{scale, toDevice, linear, devicePixel};
     if (ringChanged) {
         const QRect pixels = pixelsCovering(bounds);
         const QPoint topLeft = pixels.topLeft();
@@ -414,24 +486,14 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
             p.setWorldTransform(toRing);
             p.strokePath(s.geometry.pathIn(node.frame), penFor(s, node.frame));
         }
-        // Where along the outline each drawn pixel lies: the outline starts at the rightmost
-        // point and runs clockwise on screen, as the angle from the centre grows with y down.
-        const QTransform fromRing = toRing.inverted();
-        const QPointF ringCentre = toRing.map(centre);
         arc.pixelsAlong.clear();
         double widestSpan = 0;
-        for (int y = 0; y < ring.height(); ++y) {
-            const QRgb* row = reinterpret_cast<const QRgb*>(ring.constScanLine(y));
-            for (int x = 0; x < ring.width(); ++x) {
-                if (qAlpha(row[x]) == 0) continue;
-                const QPointF at = fromRing.map(QPointF(x + 0.5, y + 0.5)) - centre;
-                double along = std::atan2(at.y(), at.x()) / (2 * std::numbers::pi);
-                if (along < 0) along += 1;
-                const double radius = std::hypot(x + 0.5 - ringCentre.x(), y + 0.5 - ringCentre.y());
-                arc.pixelsAlong.push_back({float(along), float(1 / (2 * std::numbers::pi * std::max(radius, 1.0))), y * ring.width() + x});
-                widestSpan = std::max(widestSpan, double(arc.pixelsAlong.back().span));
-            }
-        }
+        forEachPixelAlong(ring, toRing, node.frame.center(), [](QRgb p) { return qAlpha(p) != 0; },
+                          [&](int x, int y, double along, double radius) {
+                              const float span = float(1 / (2 * std::numbers::pi * std::max(radius, 1.0)));
+                              arc.pixelsAlong.push_back({float(along), span, y * ring.width() + x});
+                              widestSpan = std::max(widestSpan, double(span));
+                          });
         std::sort(arc.pixelsAlong.begin(), arc.pixelsAlong.end(), [](const auto& a, const auto& b) { return a.along < b.along; });
         arc.widestSpan = widestSpan;
         arc.ringHash = h.value();
@@ -439,7 +501,22 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
         arc.scratch = QImage(arc.ring.size(), QImage::Format_ARGB32_Premultiplied);
         arc.offset = topLeft - devicePixel;
         arc.capsByPhase.clear();
+        arc.glowHash = 0;
     }
+    arc.ringUsable = true;
+    return true;
+}
+
+bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc& arc) {
+    if (!keepRing(painter.worldTransform(), deviceScale(painter), node, arc)) return false;
+    const ShapeDrawing& s = *node.shape();
+    const double scale = arc.place.scale;
+    const QTransform& toDevice = arc.place.toDevice;
+    const QTransform& linear = arc.place.linear;
+    const QPoint devicePixel = arc.place.devicePixel;
+    const double d = std::min(node.frame.width(), node.frame.height());
+    const QPointF centre = node.frame.center();
+    const double lineWidth = s.strokeStyle.lineWidth;
 
     const double from = std::clamp(s.trimFrom, 0.0, 1.0), to = std::clamp(s.trimTo, 0.0, 1.0);
     arc.scratch.fill(Qt::transparent);
@@ -487,6 +564,135 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
     const QPointF at = QPointF(devicePixel + arc.offset) / scale;
     approximate_ += QRectF(at, QSizeF(arc.scratch.size()) / scale).toAlignedRect().adjusted(-1, -1, 1, 1);
     drawLayer(painter, at, arc.scratch, scale, true);
+    painter.restore();
+    return true;
+}
+
+
+namespace {
+
+// Writes each pixel of a ring's glow weighed by how much of an arc of `length` turns centred
+// `centre` turns along the outline the blur reaches there, tinted `color` (premultiplied). The
+// share of a Gaussian between the arc's ends is taken as the difference of two smooth steps,
+// each within two hundredths of it, in a loop the compiler can make vector code of.
+// A smooth step from 0 to 1 over 4.26 deviations: of such steps, the closest to a Gaussian's
+// share below `z`, within two hundredths of it.
+constexpr float stepReach = 2.13f;   // deviations on each side
+float smoothStep(float z) {
+    const float t = std::clamp(0.5f + z * (0.5f / stepReach), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// Weighs again the pixels of `glow` that lie between `lowest` and `highest` turns along the
+// outline (taken round it), for an arc from `start` to `end` turns (start <= end): each pixel
+// gets the share of the blur between the arc's ends, measured from the arc's middle the nearer
+// way round.
+void weighGlow(const Renderer::RingGlow& glow, double lowest, double highest, double start, double end, QRgb* out) {
+    const float middle = float((start + end) / 2), half = float((end - start) / 2);
+    auto weigh = [&](double from, double to) {
+        const auto before = [](const Renderer::RingGlow::Pixel& p, double along) { return p.along < along; };
+        const auto first = std::lower_bound(glow.pixels.begin(), glow.pixels.end(), from, before);
+        const auto last = std::lower_bound(first, glow.pixels.end(), to, before);
+        for (auto it = first; it != last; ++it) {
+            float offset = it->along - middle;   // within a turn either way
+            offset -= offset > 0.5f ? 1.0f : offset < -0.5f ? -1.0f : 0.0f;
+            const float weight = smoothStep((half - offset) * it->turn) - smoothStep((-half - offset) * it->turn);
+            out[it->index] = glow.tint[std::size_t(float(it->level) * std::clamp(weight, 0.0f, 1.0f) + 0.5f)];
+        }
+    };
+    if (highest - lowest >= 1) {
+        weigh(0, 2);
+        return;
+    }
+    weigh(std::max(lowest, 0.0), std::min(highest, 1.0));
+    if (lowest < 0) weigh(lowest + 1, 2);
+    if (highest > 1) weigh(-1, highest - 1);
+}
+
+} // namespace
+
+bool Renderer::paintEasingGlow(QPainter& painter, const RenderNode& node, const QTransform& world, const Shadow& shadow,
+                               KeptArc& arc) {
+    if (!keepRing(world, deviceScale(painter), node, arc)) return false;
+    const ShapeDrawing& s = *node.shape();
+    const KeptArc::Place& place = arc.place;
+    // The blur as paintShadow makes it: three box passes, at half the pixels when wide.
+    const double deviceRadius = shadow.radius * place.scale;
+    const bool halved = deviceRadius >= 4;
+    const int half = blurHalfWidth(halved ? deviceRadius / 2 : deviceRadius);
+    if (half <= 0) return false;
+    Hasher h;
+    h.add(arc.ringHash).add(halved ? -half : half).add(shadowReach(shadow));
+    if (arc.glowHash != h.value()) {
+        // The whole ring blurred once; where along the outline each of its pixels lies, and how
+        // many of the blur's deviations one turn of the outline is there.
+        const int pad = int(std::ceil(shadowReach(shadow) * place.scale));
+        QImage padded(arc.ring.width() + 2 * pad, arc.ring.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+        padded.fill(Qt::transparent);
+        {
+            QPainter p(&padded);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(pad, pad, arc.ring);
+        }
+        const QImage blurred = blurredAlpha(padded, halved ? deviceRadius / 2 : deviceRadius, qRgb(255, 255, 255), halved);
+        ++shadowRenders_;
+        const double deviation = std::sqrt(double(half) * (half + 1)) * (halved ? 2 : 1);   // of three box passes
+        const QPoint glowOrigin = place.devicePixel + arc.offset - QPoint(pad, pad);
+        const QTransform toGlow = place.toDevice * QTransform::fromTranslate(-glowOrigin.x(), -glowOrigin.y());
+        // Close to the centre the blur is the faint tail of the whole ring: weighed as if it lay
+        // half way out, an arc's ends reach it no farther than they reach there.
+        const double innermost = std::min(node.frame.width(), node.frame.height()) / 4 * place.scale;
+        RingGlow& glow = arc.glow;
+        glow.pixels.clear();
+        double fewestDeviations = std::numeric_limits<double>::max();
+        forEachPixelAlong(blurred, toGlow, node.frame.center(), [](QRgb p) { return qAlpha(p) != 0; },
+                          [&](int x, int y, double along, double radius) {
+                              const double turn = 2 * std::numbers::pi * std::max(radius, innermost) / deviation;
+                              glow.pixels.push_back({float(along), float(turn), std::uint8_t(qAlpha(blurred.pixel(x, y))), y * blurred.width() + x});
+                              fewestDeviations = std::min(fewestDeviations, turn);
+                          });
+        std::sort(glow.pixels.begin(), glow.pixels.end(), [](const auto& a, const auto& b) { return a.along < b.along; });
+        glow.spread = stepReach / fewestDeviations;
+        glow.weighed = false;
+        arc.glowOffset = arc.offset - QPoint(pad, pad);
+        arc.glowScratch = QImage(blurred.size(), QImage::Format_ARGB32_Premultiplied);
+        arc.glowHash = h.value();
+    }
+
+    // The blur of an arc is, close enough while it moves, the ring's blur weighed by how much of
+    // the arc the blur reaches along the outline: about the share of a Gaussian between the arc's
+    // ends, each lengthened by a round cap's area. Between paints only the pixels by the ends that
+    // moved are weighed again.
+    RingGlow& glow = arc.glow;
+    const double from = std::clamp(s.trimFrom, 0.0, 1.0), to = std::clamp(s.trimTo, 0.0, 1.0);
+    const double capTurns = s.strokeStyle.lineWidth / (8 * std::min(node.frame.width(), node.frame.height()));
+    const double start = to > from ? from - capTurns : from, end = to > from ? to + capTurns : from;
+    const QRgb rgb = shadow.color.rgb();
+    QRgb* out = reinterpret_cast<QRgb*>(arc.glowScratch.bits());
+    if (!glow.weighed || glow.rgb != rgb) {
+        for (int level = 0; level < 256; ++level)
+            glow.tint[std::size_t(level)] = qRgba(qRed(rgb) * level / 255, qGreen(rgb) * level / 255, qBlue(rgb) * level / 255, level);
+        glow.rgb = rgb;
+        arc.glowScratch.fill(Qt::transparent);
+        weighGlow(glow, 0, 1, start, end, out);
+    } else {
+        for (const auto& [was, is] : {std::pair(glow.start, start), std::pair(glow.end, end)}) {
+            if (was != is) weighGlow(glow, std::min(was, is) - glow.spread, std::max(was, is) + glow.spread, start, end, out);
+        }
+    }
+    glow.weighed = true;
+    glow.start = start;
+    glow.end = end;
+    painter.save();
+    painter.resetTransform();
+    // The shadow's offset is in the glowing node's coordinates, which the arc's may turn.
+    const QTransform glowingToDevice = painter.worldTransform() * QTransform::fromScale(place.scale, place.scale);
+    const QPointF shift = glowingToDevice.map(shadow.offset) - glowingToDevice.map(QPointF());
+    const QPoint pixelShift(int(std::lround(shift.x())), int(std::lround(shift.y())));
+    const QPointF at = QPointF(place.devicePixel + arc.glowOffset + pixelShift) / place.scale;
+    approximate_ += QRectF(at, QSizeF(arc.glowScratch.size()) / place.scale).toAlignedRect().adjusted(-1, -1, 1, 1);
+    painter.setOpacity(painter.opacity() * shadow.color.alphaF());
+    drawLayer(painter, at, arc.glowScratch, place.scale, true);
     painter.restore();
     return true;
 }

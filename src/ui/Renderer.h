@@ -15,6 +15,7 @@
 #include <map>
 #include <QPainter>
 
+#include <array>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,23 @@ namespace velvane::ui {
 
 class Renderer {
 public:
+    /// A ring's glow, pixel by pixel in the order of the outline: where along it each pixel lies
+    /// (in turns), how many of the blur's deviations one turn of the outline is there, its
+    /// blurred alpha and which pixel; and the arc it was last weighed for.
+    struct RingGlow {
+        struct Pixel {
+            float along, turn;
+            std::uint8_t level;
+            int index;
+        };
+        std::vector<Pixel> pixels;
+        double spread = 0;   // in turns, the farthest an arc's end weighs a pixel
+        std::array<QRgb, 256> tint{};   // the glow's colour at each level
+        QRgb rgb = 0;
+        bool weighed = false;
+        double start = 0, end = 0;
+    };
+
     /// Paints `tree` with the painter's current transform as the root's coordinates. With `area`
     /// (in those coordinates), only nodes whose visual bounds meet it are drawn.
     void paint(QPainter& painter, const RenderTree& tree, const QRegion* area = nullptr);
@@ -87,11 +105,23 @@ private:
     };
     // A circle's trimmed arc while its trim eases: the full ring stroked once, of which each paint
     // copies the pixels inside the arc's angles, with the two round caps as kept discs.
+    // While it eases, its glow is the ring's glow, blurred once, weighed pixel by pixel by how much
+    // of the arc the blur reaches there.
     struct KeptArc {
         std::uint64_t lastHash = 0;    // the arc as the last paint asked for it
         bool changedLastPaint = false;
+        std::size_t askedInPaint = 0;  // the paint that last asked whether it eases, and the answer
+        bool easing = false;
         std::uint64_t ringHash = 0;    // the ring's size, stroke, colour and place within a pixel
         bool ringChangedLastPaint = false;
+        std::size_t ringAskedInPaint = 0;   // the paint that last asked for the ring, and whether it could be kept
+        bool ringUsable = false;
+        // How this paint maps the arc's frame to device pixels.
+        struct Place {
+            double scale = 1;
+            QTransform toDevice, linear;
+            QPoint devicePixel;   // the device pixel the frame starts in
+        } place;
         QImage ring, scratch;
         QPoint offset;                 // the ring layer's top-left pixel, from the frame's pixel
         // The ring's drawn pixels in the order of the outline: where along it (in fractions of
@@ -103,6 +133,10 @@ private:
         std::vector<RingPixel> pixelsAlong;
         double widestSpan = 0;
         std::map<int, QImage> capsByPhase;   // a cap disc per quarter-pixel position
+        std::uint64_t glowHash = 0;   // the ring and the blur the glow was made for
+        RingGlow glow;
+        QImage glowScratch;
+        QPoint glowOffset;            // the glow's top-left pixel, from the frame's pixel
         bool used = false;
     };
     void paintNode(QPainter& painter, const RenderNode& node, const QRegion* area);
@@ -112,7 +146,13 @@ private:
     void paintShadow(QPainter& painter, const RenderNode& node);
     bool paintCachedShape(QPainter& painter, const RenderNode& node);
     bool paintGroupLayer(QPainter& painter, const RenderNode& node);
+    // Whether a trimmed arc's trim changes paint after paint; asked once a paint.
+    bool arcIsEasing(const RenderNode& node, KeptArc& arc);
+    // The arc's full ring, kept for its place within a device pixel; false when it cannot be.
+    bool keepRing(const QTransform& world, double deviceScale, const RenderNode& node, KeptArc& arc);
     bool paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc& arc);
+    // The glow of an easing arc (`node`, drawn under `world`) cast by a node painted with `painter`.
+    bool paintEasingGlow(QPainter& painter, const RenderNode& node, const QTransform& world, const Shadow& shadow, KeptArc& arc);
     // Draws `node` from its kept layer, drawing the layer again with `draw` when needed. False
     // for a drawing too large to keep.
     bool paintKeptLayer(QPainter& painter, KeptLayer& cached, const RenderNode& node, std::uint64_t hash,
@@ -129,6 +169,7 @@ private:
     std::size_t shapeRenders_ = 0;
     std::size_t groupRenders_ = 0;
     std::size_t easingArcPaints_ = 0;
+    std::size_t paints_ = 0;
     bool direct_ = false;   // drawing a glow's content: its shapes are drawn straight, not kept
     QRegion approximate_;
 };

@@ -251,6 +251,50 @@ TEST(RendererCache, AnEasingArcDrawnFromItsRingStaysCloseToItsStrokeAndIsExactAt
     }
 }
 
+TEST(RendererCache, AGlowingArcThatEasesIsDrawnFromItsRingsGlowCloseToItsBlurAndExactAtRest) {
+    auto arc = [](double from, double to, double opacity) {
+        return lay(Circle().trim(from, to).stroke(Color::orange, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::round})
+                       .rotationEffect(Angle::degrees(-90)).shadow(Color::orange.opacity(opacity), 5).frame(38, 38).padding(12));
+    };
+    struct Case {
+        double from, to;
+        double scale;
+    };
+    // Short and long arcs, one across the outline's start, at the pixel ratios of common screens.
+    const Case cases[] = {{0, 0.02, 2}, {0, 0.35, 2}, {0, 0.97, 2}, {0.8, 1, 2}, {0, 0.35, 1}, {0.1, 0.6, 1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "arc " << c.from << " to " << c.to << " at scale " << c.scale);
+        const QSize pixels(int(std::ceil(62 * c.scale)), int(std::ceil(62 * c.scale)));
+        QImage image = blank(pixels, c.scale);
+        Renderer renderer;
+        auto paint = [&](double to, double opacity) {
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.paint(painter, arc(c.from, to, opacity));
+        };
+        // A first change is blurred exactly; from the second in a row the ring's glow is blurred
+        // once, and no frame blurs the arc.
+        paint(c.from + 0.2 * (c.to - c.from), 0.5);
+        paint(c.from + 0.4 * (c.to - c.from), 0.55);
+        const std::size_t blursBefore = renderer.shadowRenders();
+        for (double step : {0.6, 0.8, 1.0}) paint(c.from + step * (c.to - c.from), 0.6);
+        EXPECT_EQ(renderer.shadowRenders(), blursBefore + 1);
+        EXPECT_FALSE(renderer.approximateArea().isEmpty());
+        const QImage exact = paintedAfresh(arc(c.from, c.to, 0.6), pixels, c.scale);
+        // Close to the blur: off by about a level a pixel on average, most where the arc's ends
+        // meet the caps (as for an arc without a glow).
+        EXPECT_LE(totalAlphaDifference(image, exact), 3 * pixels.width() * pixels.height() / 2);
+        EXPECT_LE(largestDifference(image, exact), 160);
+        paint(c.to, 0.6);
+        EXPECT_EQ(largestDifference(image, exact), 0) << "at rest";
+        EXPECT_TRUE(renderer.approximateArea().isEmpty());
+        // The next ease, back down, starts from the glow the last one left.
+        for (double step : {0.9, 0.7, 0.5}) paint(c.from + step * (c.to - c.from), 0.6);
+        const QImage exactAfter = paintedAfresh(arc(c.from, c.from + 0.5 * (c.to - c.from), 0.6), pixels, c.scale);
+        EXPECT_LE(totalAlphaDifference(image, exactAfter), 3 * pixels.width() * pixels.height() / 2) << "the next ease";
+    }
+}
+
 TEST(RendererCache, AFadingGlowKeepsItsBlurAndAGrowingOneBlursAgain) {
     auto glow = [](double opacity, double radius) {
         return lay(Circle().fill(Color::green).frame(20, 20).shadow(Color::green.opacity(opacity), radius).padding(20));
