@@ -833,6 +833,37 @@ void Renderer::paintText(QPainter& painter, const RenderNode& node, const TextDr
     }
 }
 
+namespace {
+
+// A long solid line that runs left to right (a chart's curve) is stroked a strip of device pixels
+// at a time, each strip clipped to its whole pixels: the same pixels for a third of the cost.
+void strokeInStrips(QPainter& painter, const QPainterPath& path, const QPen& pen, const StrokeStyle& style) {
+    const auto grid = pixelGrid(painter);
+    const double device = deviceScale(painter);
+    constexpr int stripPixels = 192;
+    // How far a piece's outline reaches past its last point: its caps and joins, and smoothing.
+    const double reach = style.lineWidth * std::max(1.0, style.lineJoin == LineJoin::miter ? style.miterLimit : 1.0) + 2;
+    const std::vector<OutlineStrip> strips = grid && style.dash.empty() && (device == 1 || device == 2)
+                                                 ? leftToRightStrips(path, grid->scale, grid->shift.x(), stripPixels, reach * grid->scale)
+                                                 : std::vector<OutlineStrip>{};
+    if (strips.empty()) {
+        painter.strokePath(path, pen);
+        return;
+    }
+    const QTransform world = painter.worldTransform();
+    for (const OutlineStrip& strip : strips) {
+        painter.save();
+        // Clipped in device pixels (undoing the device's ratio, which these ratios do exactly).
+        painter.setWorldTransform(QTransform::fromScale(1 / device, 1 / device));
+        painter.setClipRect(QRect(QPoint(strip.left, -(1 << 20)), QPoint(strip.right - 1, 1 << 20)), Qt::IntersectClip);
+        painter.setWorldTransform(world);
+        painter.strokePath(strip.piece, pen);
+        painter.restore();
+    }
+}
+
+} // namespace
+
 void paintShape(QPainter& painter, const RenderNode& node) {
     const ShapeDrawing& s = *node.shape();
     const bool trimmed = s.trimFrom > 0 || s.trimTo < 1;
@@ -843,7 +874,7 @@ void paintShape(QPainter& painter, const RenderNode& node) {
     const QPainterPath path = trimmed ? s.geometry.trimmedPathIn(node.frame, s.trimFrom, s.trimTo) : s.geometry.pathIn(node.frame);
     if (path.isEmpty()) return;
     if (s.fill.isVisible()) painter.fillPath(path, brushFor(s.fill, node.frame));
-    if (s.stroke.isVisible() && s.strokeStyle.lineWidth > 0) painter.strokePath(path, penFor(s, node.frame));
+    if (s.stroke.isVisible() && s.strokeStyle.lineWidth > 0) strokeInStrips(painter, path, penFor(s, node.frame), s.strokeStyle);
 }
 
 QImage renderToImage(const RenderTree& tree, double scale) {
