@@ -155,7 +155,8 @@ void BM_RebuildCPUSection(benchmark::State& state) {
 }
 
 // With VELVANE_BENCH_FRAMES set to a folder, writes the section as painted frame by frame and
-// as a fresh renderer draws it, mid-slide and at rest, for comparing by eye and pixel.
+// as a fresh renderer draws it, while the rings ease, mid-slide and at rest, for comparing by eye
+// and pixel.
 void writeFrames(const QString& folder) {
     CPUSectionScene scene(16);
     // Each frame painted by one renderer, as the host paints it.
@@ -185,9 +186,11 @@ void writeFrames(const QString& folder) {
         platform::consoleLine(QString("%1: largest channel difference %2, %3 pixels differ by more than 1")
                                   .arg(name).arg(largest).arg(differing).toStdString());
     };
+    // A sixth of a second in, the rings are easing; at half a second only the graph slides.
     for (int frame = 0; frame < framesPerSecond / 2; ++frame) {
         scene.step(frame);
         paintFrame();
+        if (frame == framesPerSecond / 6) write("easing");
     }
     write("sliding");
     // The rest of the second, then half a second without news: everything holds still, and the

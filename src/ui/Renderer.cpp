@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <functional>
 #include <numbers>
 #include <optional>
@@ -337,14 +336,21 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
     // paint (a trimmed arc easing to a new value), a blur of the content a few paints old is
     // drawn, and the content is blurred again only every few paints and once it holds still. A
     // single change, and anything inside another glow's kept content, is blurred at once.
+    // A node met again in one paint (in another rectangle of the area) is drawn as it was decided.
     constexpr int staleFramesWhileChanging = 3;
+    const bool decided = !direct_ && cached.paint == paints_;
     const bool fits = !cached.content.isNull() && cached.scale == scale && cached.reach >= reach;
     const bool changed = !cached.content.isNull() && hash != cached.lastHash;
     const bool stale = fits && cached.contentHash != hash;
-    const bool drawStale = stale && changed && cached.changedLastPaint && !direct_ && cached.staleFrames < staleFramesWhileChanging;
-    cached.lastHash = hash;
-    cached.changedLastPaint = changed;
-    if (!fits || (stale && !drawStale)) {
+    const bool drawStale = decided ? cached.drewStale
+                                   : stale && changed && cached.changedLastPaint && !direct_ && cached.staleFrames < staleFramesWhileChanging;
+    if (!decided) {
+        cached.lastHash = hash;
+        cached.changedLastPaint = changed;
+    }
+    if (decided) {
+        // drawn as decided
+    } else if (!fits || (stale && !drawStale)) {
         const QRectF content = contentBounds(node);
         if (content.isEmpty()) return;
         const QRectF rect = content.adjusted(-reach, -reach, reach, reach);
@@ -361,6 +367,10 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
         cached = CachedShadow{hash, hash, changed, 0, scale, std::move(layer), rect.topLeft() - node.frame.topLeft(), reach};
     } else if (drawStale) {
         ++cached.staleFrames;
+    }
+    if (!direct_) {
+        cached.paint = paints_;
+        cached.drewStale = drawStale;
     }
     const QRgb rgb = shadow.color.rgb();
     if (cached.rgb != rgb) {
@@ -499,6 +509,7 @@ bool Renderer::keepRing(const QTransform& world, double scale, const RenderNode&
         arc.ringHash = h.value();
         arc.ring = std::move(ring);
         arc.scratch = QImage(arc.ring.size(), QImage::Format_ARGB32_Premultiplied);
+        arc.scratchHolds = false;
         arc.offset = topLeft - devicePixel;
         arc.capsByPhase.clear();
         arc.glowHash = 0;
@@ -519,28 +530,53 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
     const double lineWidth = s.strokeStyle.lineWidth;
 
     const double from = std::clamp(s.trimFrom, 0.0, 1.0), to = std::clamp(s.trimTo, 0.0, 1.0);
-    arc.scratch.fill(Qt::transparent);
-    if (to > from) {
-        // The pixels inside the arc's angles, those the ends cut through weighed by the share of
-        // them inside.
-        const auto before = [](const KeptArc::RingPixel& p, double along) { return p.along < along; };
-        const double reach = arc.widestSpan / 2;
-        const auto first = std::lower_bound(arc.pixelsAlong.begin(), arc.pixelsAlong.end(), from - reach, before);
-        const auto last = std::lower_bound(first, arc.pixelsAlong.end(), to + reach, before);
-        const QRgb* ring = reinterpret_cast<const QRgb*>(arc.ring.constBits());
-        QRgb* out = reinterpret_cast<QRgb*>(arc.scratch.bits());
+    // The pixels inside the arc's angles, those the ends cut through weighed by the share of them
+    // inside. The scratch keeps the arc of the last paint: only the pixels by the ends that moved,
+    // as far as a pixel or a cap reaches along the outline, are drawn again.
+    const auto before = [](const KeptArc::RingPixel& p, double along) { return p.along < along; };
+    const double reach = arc.widestSpan / 2;
+    // A cap's square, corners included, as turns of the outline.
+    const double capReach = std::numbers::sqrt2 * (lineWidth / 2 + 2 / std::sqrt(std::abs(linear.determinant()))) / (std::numbers::pi * d);
+    const QRgb* ring = reinterpret_cast<const QRgb*>(arc.ring.constBits());
+    QRgb* out = reinterpret_cast<QRgb*>(arc.scratch.bits());
+    auto redraw = [&](double lowest, double highest) {
+        const auto first = std::lower_bound(arc.pixelsAlong.begin(), arc.pixelsAlong.end(), lowest, before);
+        const auto last = std::lower_bound(first, arc.pixelsAlong.end(), highest, before);
         for (auto it = first; it != last; ++it) {
+            if (to <= from || it->along < from - reach || it->along >= to + reach) {
+                out[it->index] = 0;
+                continue;
+            }
             const double inside = std::clamp((to - it->along) / it->span + 0.5, 0.0, 1.0) *
                                   std::clamp((it->along - from) / it->span + 0.5, 0.0, 1.0);
             const QRgb p = ring[it->index];
             out[it->index] = inside >= 1 ? p : qRgba(int(qRed(p) * inside), int(qGreen(p) * inside), int(qBlue(p) * inside), int(qAlpha(p) * inside));
         }
+    };
+    if (!arc.scratchHolds || to <= from) {   // an arc gone takes its start's cap along
+        arc.scratch.fill(Qt::transparent);
+        redraw(from - reach, to + reach);
+    } else {
+        const std::pair<double, double> ends[] = {{arc.scratchFrom, from}, {arc.scratchTo, to}};
+        for (int end = 0; end < 2; ++end) {
+            const auto [was, is] = ends[end];
+            if (was == is) continue;
+            // The cap's pixels where it was, then the ring's pixels around there.
+            const QRect cap = arc.capRects[end] & arc.scratch.rect();
+            for (int y = cap.top(); y <= cap.bottom(); ++y) std::fill_n(out + y * arc.scratch.width() + cap.left(), cap.width(), QRgb(0));
+            redraw(std::min(was, is) - reach - capReach, std::max(was, is) + reach + capReach);
+        }
+    }
+    arc.scratchHolds = true;
+    arc.scratchFrom = from;
+    arc.scratchTo = to;
+    if (to > from) {
         // The caps, each a disc drawn once for its position within a quarter of a device pixel.
         const QRectF capBounds = linear.mapRect(QRectF(-lineWidth / 2, -lineWidth / 2, lineWidth, lineWidth));
         const int capSide = int(std::ceil(capBounds.width())) + 2;
         const QPoint ringOrigin = devicePixel + arc.offset;
-        for (double along : {from, to}) {
-            const double angle = 2 * std::numbers::pi * along;
+        for (int end = 0; end < 2; ++end) {
+            const double angle = 2 * std::numbers::pi * (end == 0 ? from : to);
             const QPointF cap = toDevice.map(centre + QPointF(std::cos(angle), std::sin(angle)) * (d / 2)) - QPointF(ringOrigin);
             const QPoint pixel(int(std::floor(cap.x())), int(std::floor(cap.y())));
             const int qx = int(std::round((cap.x() - pixel.x()) * 4)), qy = int(std::round((cap.y() - pixel.y()) * 4));
@@ -555,7 +591,8 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
                 p.setWorldTransform(linear * QTransform::fromTranslate(capSide / 2 + qx / 4.0, capSide / 2 + qy / 4.0));
                 p.drawEllipse(QPointF(0, 0), lineWidth / 2, lineWidth / 2);
             }
-            addCap(arc.scratch, disc, pixel - QPoint(capSide / 2, capSide / 2));
+            arc.capRects[end] = QRect(pixel - QPoint(capSide / 2, capSide / 2), disc.size());
+            addCap(arc.scratch, disc, arc.capRects[end].topLeft());
         }
     }
     ++easingArcPaints_;
@@ -587,12 +624,13 @@ float smoothStep(float z) {
 // outline (taken round it), for an arc from `start` to `end` turns (start <= end): each pixel
 // gets the share of the blur between the arc's ends, measured from the arc's middle the nearer
 // way round.
-void weighGlow(const Renderer::RingGlow& glow, double lowest, double highest, double start, double end, QRgb* out) {
+void weighGlow(const Renderer::RingGlow& glow, const Renderer::RingGlow::Band& band, double lowest, double highest, double start,
+               double end, QRgb* out) {
     const float middle = float((start + end) / 2), half = float((end - start) / 2);
     auto weigh = [&](double from, double to) {
         const auto before = [](const Renderer::RingGlow::Pixel& p, double along) { return p.along < along; };
-        const auto first = std::lower_bound(glow.pixels.begin(), glow.pixels.end(), from, before);
-        const auto last = std::lower_bound(first, glow.pixels.end(), to, before);
+        const auto first = std::lower_bound(band.pixels.begin(), band.pixels.end(), from, before);
+        const auto last = std::lower_bound(first, band.pixels.end(), to, before);
         for (auto it = first; it != last; ++it) {
             float offset = it->along - middle;   // within a turn either way
             offset -= offset > 0.5f ? 1.0f : offset < -0.5f ? -1.0f : 0.0f;
@@ -641,18 +679,24 @@ bool Renderer::paintEasingGlow(QPainter& painter, const RenderNode& node, const 
         const QTransform toGlow = place.toDevice * QTransform::fromTranslate(-glowOrigin.x(), -glowOrigin.y());
         // Close to the centre the blur is the faint tail of the whole ring: weighed as if it lay
         // half way out, an arc's ends reach it no farther than they reach there.
-        const double innermost = std::min(node.frame.width(), node.frame.height()) / 4 * place.scale;
+        const double ringRadius = std::min(node.frame.width(), node.frame.height()) / 2 * place.scale;
+        const double innermost = ringRadius / 2, inner = ringRadius * 3 / 4;
         RingGlow& glow = arc.glow;
-        glow.pixels.clear();
-        double fewestDeviations = std::numeric_limits<double>::max();
+        for (RingGlow::Band& band : glow.bands) {
+            band.pixels.clear();
+            band.spread = 0;
+        }
+        glow.lit = QRect();
         forEachPixelAlong(blurred, toGlow, node.frame.center(), [](QRgb p) { return qAlpha(p) != 0; },
                           [&](int x, int y, double along, double radius) {
                               const double turn = 2 * std::numbers::pi * std::max(radius, innermost) / deviation;
-                              glow.pixels.push_back({float(along), float(turn), std::uint8_t(qAlpha(blurred.pixel(x, y))), y * blurred.width() + x});
-                              fewestDeviations = std::min(fewestDeviations, turn);
+                              RingGlow::Band& band = glow.bands[radius < inner ? 0 : 1];
+                              band.pixels.push_back({float(along), float(turn), std::uint8_t(qAlpha(blurred.pixel(x, y))), y * blurred.width() + x});
+                              band.spread = std::max(band.spread, stepReach / turn);
+                              glow.lit |= QRect(x, y, 1, 1);
                           });
-        std::sort(glow.pixels.begin(), glow.pixels.end(), [](const auto& a, const auto& b) { return a.along < b.along; });
-        glow.spread = stepReach / fewestDeviations;
+        for (RingGlow::Band& band : glow.bands)
+            std::sort(band.pixels.begin(), band.pixels.end(), [](const auto& a, const auto& b) { return a.along < b.along; });
         glow.weighed = false;
         arc.glowOffset = arc.offset - QPoint(pad, pad);
         arc.glowScratch = QImage(blurred.size(), QImage::Format_ARGB32_Premultiplied);
@@ -674,25 +718,32 @@ bool Renderer::paintEasingGlow(QPainter& painter, const RenderNode& node, const 
             glow.tint[std::size_t(level)] = qRgba(qRed(rgb) * level / 255, qGreen(rgb) * level / 255, qBlue(rgb) * level / 255, level);
         glow.rgb = rgb;
         arc.glowScratch.fill(Qt::transparent);
-        weighGlow(glow, 0, 1, start, end, out);
+        for (const RingGlow::Band& band : glow.bands) weighGlow(glow, band, 0, 1, start, end, out);
     } else {
         for (const auto& [was, is] : {std::pair(glow.start, start), std::pair(glow.end, end)}) {
-            if (was != is) weighGlow(glow, std::min(was, is) - glow.spread, std::max(was, is) + glow.spread, start, end, out);
+            if (was == is) continue;
+            for (const RingGlow::Band& band : glow.bands)
+                weighGlow(glow, band, std::min(was, is) - band.spread, std::max(was, is) + band.spread, start, end, out);
         }
     }
     glow.weighed = true;
     glow.start = start;
     glow.end = end;
-    painter.save();
-    painter.resetTransform();
     // The shadow's offset is in the glowing node's coordinates, which the arc's may turn.
     const QTransform glowingToDevice = painter.worldTransform() * QTransform::fromScale(place.scale, place.scale);
     const QPointF shift = glowingToDevice.map(shadow.offset) - glowingToDevice.map(QPointF());
     const QPoint pixelShift(int(std::lround(shift.x())), int(std::lround(shift.y())));
-    const QPointF at = QPointF(place.devicePixel + arc.glowOffset + pixelShift) / place.scale;
-    approximate_ += QRectF(at, QSizeF(arc.glowScratch.size()) / place.scale).toAlignedRect().adjusted(-1, -1, 1, 1);
+    // Only the pixels the blur reaches, as a view of the scratch.
+    const QRect& lit = glow.lit;
+    if (lit.isEmpty()) return true;
+    painter.save();
+    painter.resetTransform();
+    QImage litPixels(arc.glowScratch.constBits() + lit.y() * arc.glowScratch.bytesPerLine() + lit.x() * 4, lit.width(), lit.height(),
+                     arc.glowScratch.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    const QPointF at = QPointF(place.devicePixel + arc.glowOffset + pixelShift + lit.topLeft()) / place.scale;
+    approximate_ += QRectF(at, QSizeF(lit.size()) / place.scale).toAlignedRect().adjusted(-1, -1, 1, 1);
     painter.setOpacity(painter.opacity() * shadow.color.alphaF());
-    drawLayer(painter, at, arc.glowScratch, place.scale, true);
+    drawLayer(painter, at, litPixels, place.scale, true);
     painter.restore();
     return true;
 }
@@ -731,8 +782,10 @@ bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const Render
     const QPointF phase(std::round((device.x() - devicePixel.x()) * 16) / 16,
                         std::round((device.y() - devicePixel.y()) * 16) / 16);
     const QPointF position = QPointF(devicePixel) + phase;
-    const bool moved = !cached.image.isNull() && position != cached.lastDevice;
-    const bool sliding = moved && cached.movedLastPaint;
+    // A layer met again in one paint (in another rectangle of the area) moves as it was decided.
+    const bool decided = cached.paint == paints_;
+    const bool moved = decided ? cached.movedLastPaint : !cached.image.isNull() && position != cached.lastDevice;
+    const bool sliding = decided ? cached.sliding : moved && cached.movedLastPaint;
     const bool kept = !cached.image.isNull() && cached.hash == hash && cached.linear == linear;
     if (!kept || (cached.phase != phase && !sliding)) {
         const QRect pixels = pixelsCovering(bounds);
@@ -748,6 +801,8 @@ bool Renderer::paintKeptLayer(QPainter& painter, KeptLayer& cached, const Render
     cached.used = true;
     cached.lastDevice = position;
     cached.movedLastPaint = moved;
+    cached.paint = paints_;
+    cached.sliding = sliding;
     painter.save();
     painter.resetTransform();
     const QPointF shift = phase - cached.phase;   // none for a layer drawn at this position
@@ -786,17 +841,28 @@ void Renderer::paintText(QPainter& painter, const RenderNode& node, const TextDr
     if (!t.foreground.isVisible()) return;
     const QFont font = t.font.toQFont();
     painter.setFont(font);
-    painter.setPen(QPen(brushFor(t.foreground, node.frame), 1));
+    // Qt draws glyphs in a solid colour at full opacity on a fast path: a solid colour under an
+    // opacity is drawn as the colour at that share of its alpha instead.
+    const double opacity = painter.opacity();
+    if (t.foreground.kind == Paint::Kind::color && opacity < 1) {
+        QColor color = t.foreground.color;
+        color.setAlphaF(float(color.alphaF() * opacity));
+        painter.setOpacity(1);
+        painter.setPen(QPen(color, 1));
+    } else {
+        painter.setPen(QPen(brushFor(t.foreground, node.frame), 1));
+    }
     // Shaping a line into glyphs costs far more than drawing them: a solid-coloured text keeps its
     // shaped lines while its lines and font stay (its colour and place may change).
     KeptText* kept = nullptr;
     if (t.foreground.kind == Paint::Kind::color) {
         Hasher h;
         for (const TextLine& line : t.lines) h.add(line.text);
-        h.add(std::uint64_t(qHash(font.key())));
         kept = &texts_[node.id.value];
-        if (kept->hash != h.value() || kept->lines.size() != t.lines.size()) {
+        // Fonts compare by what was asked of them, which is cheap; their key is spelt out as text.
+        if (kept->hash != h.value() || kept->lines.size() != t.lines.size() || kept->font != font) {
             kept->hash = h.value();
+            kept->font = font;
             kept->lines.clear();
             for (const TextLine& line : t.lines) {
                 QTextLayout layout(line.text, font);
@@ -831,6 +897,7 @@ void Renderer::paintText(QPainter& painter, const RenderNode& node, const TextDr
         }
         y += t.lineHeight + t.lineSpacing;
     }
+    painter.setOpacity(opacity);
 }
 
 namespace {

@@ -33,8 +33,14 @@ public:
             std::uint8_t level;
             int index;
         };
-        std::vector<Pixel> pixels;
-        double spread = 0;   // in turns, the farthest an arc's end weighs a pixel
+        // The pixels nearer the centre than most of the ring, and the others: each band with the
+        // farthest, in turns, an arc's end weighs one of its pixels.
+        struct Band {
+            std::vector<Pixel> pixels;
+            double spread = 0;
+        };
+        std::array<Band, 2> bands;
+        QRect lit;           // the pixels the ring's blur reaches
         std::array<QRgb, 256> tint{};   // the glow's colour at each level
         QRgb rgb = 0;
         bool weighed = false;
@@ -77,6 +83,8 @@ private:
         // The content's alpha blurred with each box width, in the shadow's colour at full opacity
         // (keyed negative for a blur made at half the pixels).
         std::map<int, QImage> blurredByHalfWidth;
+        std::size_t paint = 0;        // the paint that last drew it, and whether it drew earlier content
+        bool drewStale = false;
         bool used = false;
     };
     // Qt fills and strokes antialiased outlines far slower than it copies pixels, so such shapes,
@@ -90,10 +98,13 @@ private:
         bool used = false;
         QPointF lastDevice; // where the last paint put the frame, in sixteenths of a device pixel
         bool movedLastPaint = false;
+        std::size_t paint = 0;   // the paint that last drew it, and whether it slid there
+        bool sliding = false;
     };
     // A text's lines laid out once into glyphs, kept while the text, its font and its lines stay.
     struct KeptText {
-        std::uint64_t hash = 0;
+        std::uint64_t hash = 0;   // the lines' texts
+        QFont font;
         std::vector<QList<QGlyphRun>> lines;   // each placed with its baseline at 0
         bool used = false;
     };
@@ -123,6 +134,9 @@ private:
             QPoint devicePixel;   // the device pixel the frame starts in
         } place;
         QImage ring, scratch;
+        bool scratchHolds = false;     // whether the scratch holds the arc between these ends
+        double scratchFrom = 0, scratchTo = 0;
+        QRect capRects[2];             // where the scratch holds the caps of its start and end
         QPoint offset;                 // the ring layer's top-left pixel, from the frame's pixel
         // The ring's drawn pixels in the order of the outline: where along it (in fractions of
         // the outline), how much of it one pixel spans there, and which pixel.

@@ -229,41 +229,44 @@ TEST(RendererCache, AnEasingArcDrawnFromItsRingStaysCloseToItsStrokeAndIsExactAt
         const QSize pixels(int(std::ceil(44.6 * c.scale)), int(std::ceil(44.6 * c.scale)));
         QImage image = blank(pixels, c.scale);
         Renderer renderer;
-        for (double fraction : {0.2, 0.3, c.fraction}) {   // the last of two changes in a row eases
+        // From the second of two changes in a row the arc eases, back and forth, then to its end.
+        auto paint = [&](double fraction) {
             image.fill(Qt::transparent);
             QPainter painter(&image);
             renderer.paint(painter, arc(fraction));
-        }
+        };
+        for (double fraction : {0.2, 0.3, 0.45, 0.6, 0.4}) paint(fraction);
+        const std::size_t easedBefore = renderer.easingArcPaints();
+        paint(c.fraction);
         const QImage exact = paintedAfresh(arc(c.fraction), pixels, c.scale);
         const bool trimmed = c.fraction < 1;
-        EXPECT_EQ(renderer.easingArcPaints(), trimmed ? 1u : 0u);
+        EXPECT_EQ(easedBefore, 3u);
+        EXPECT_EQ(renderer.easingArcPaints(), easedBefore + (trimmed ? 1 : 0));
         EXPECT_EQ(renderer.approximateArea().isEmpty(), !trimmed);
         // Off by less than four device pixels' coverage in all, at the ends, where the caps meet.
         EXPECT_LE(totalAlphaDifference(image, exact), 4 * 255) << "close to the stroke";
         EXPECT_LE(largestDifference(image, exact), 160);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            renderer.paint(painter, arc(c.fraction));
-        }
+        paint(c.fraction);
         EXPECT_EQ(largestDifference(image, exact), 0) << "at rest";
         EXPECT_TRUE(renderer.approximateArea().isEmpty());
     }
 }
 
 TEST(RendererCache, AGlowingArcThatEasesIsDrawnFromItsRingsGlowCloseToItsBlurAndExactAtRest) {
-    auto arc = [](double from, double to, double opacity) {
-        return lay(Circle().trim(from, to).stroke(Color::orange, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::round})
-                       .rotationEffect(Angle::degrees(-90)).shadow(Color::orange.opacity(opacity), 5).frame(38, 38).padding(12));
-    };
     struct Case {
         double from, to;
         double scale;
+        double shadowY = 0;
     };
-    // Short and long arcs, one across the outline's start, at the pixel ratios of common screens.
-    const Case cases[] = {{0, 0.02, 2}, {0, 0.35, 2}, {0, 0.97, 2}, {0.8, 1, 2}, {0, 0.35, 1}, {0.1, 0.6, 1.5}};
+    // Short and long arcs, one across the outline's start, at the pixel ratios of common screens,
+    // and a glow cast downwards (in the glowing node's coordinates, not the turned arc's).
+    const Case cases[] = {{0, 0.02, 2}, {0, 0.35, 2}, {0, 0.97, 2}, {0.8, 1, 2}, {0, 0.35, 1}, {0.1, 0.6, 1.5}, {0, 0.35, 2, 3}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "arc " << c.from << " to " << c.to << " at scale " << c.scale);
+        auto arc = [&c](double from, double to, double opacity) {
+            return lay(Circle().trim(from, to).stroke(Color::orange, StrokeStyle{.lineWidth = 4.5, .lineCap = LineCap::round})
+                           .rotationEffect(Angle::degrees(-90)).shadow(Color::orange.opacity(opacity), 5, 0, c.shadowY).frame(38, 38).padding(12));
+        };
+        SCOPED_TRACE(testing::Message() << "arc " << c.from << " to " << c.to << " at scale " << c.scale << ", glow " << c.shadowY << " down");
         const QSize pixels(int(std::ceil(62 * c.scale)), int(std::ceil(62 * c.scale)));
         QImage image = blank(pixels, c.scale);
         Renderer renderer;
@@ -447,6 +450,35 @@ TEST(RendererCache, AGroupDrawnAsOneIsDrawnAgainOnlyWhenItWouldLookDifferent) {
         EXPECT_LE(largestDifference(image, paintedFresh(graph(c.x, c.line, false))), 2) << "as its parts draw it";
         EXPECT_TRUE(renderer.approximateArea().isEmpty());
     }
+}
+
+TEST(RendererCache, AnAreaOfSeveralRectanglesIsDrawnAsOneAreaWouldBe) {
+    // A graph sliding paint after paint (drawn from its layer at whole pixels) with its glow,
+    // over an area of two rectangles apart that both cut through it, and over the whole, which
+    // is compared outside the gap between them.
+    const QRegion halves = QRegion(0, 0, 60, 50) + QRegion(80, 0, 60, 50);
+    const QRegion whole(0, 0, 140, 50);
+    ASSERT_EQ(halves.rectCount(), 2);
+    auto outsideTheGap = [](QImage image) {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(QRectF(60, 0, 20, 50), Qt::transparent);
+        painter.end();
+        return image;
+    };
+    QImage byHalves = blank(QSize(280, 100), 2), byWhole = blank(QSize(280, 100), 2);
+    Renderer halvesRenderer, wholeRenderer;
+    for (const double x : {5.0, 5.3, 5.6, 5.9}) {
+        const RenderTree tree = graph(x, Color::purple);
+        for (auto [image, renderer, area] : {std::tuple(&byHalves, &halvesRenderer, &halves), std::tuple(&byWhole, &wholeRenderer, &whole)}) {
+            image->fill(Qt::transparent);
+            QPainter painter(image);
+            renderer->paint(painter, tree, area);
+        }
+        EXPECT_EQ(largestDifference(byHalves, outsideTheGap(byWhole)), 0) << "at " << x;
+    }
+    EXPECT_EQ(halvesRenderer.groupLayerRenders(), wholeRenderer.groupLayerRenders());
+    EXPECT_EQ(halvesRenderer.shadowRenders(), wholeRenderer.shadowRenders());
 }
 
 TEST(RendererCache, AGroupSlidingByFractionsOfAPixelKeepsItsLayerUntilItStops) {
