@@ -271,10 +271,6 @@ std::uint64_t contentHash(const RenderNode& node) {
     return h.value();
 }
 
-} // namespace
-
-namespace {
-
 // A circle stroked in one colour with round caps, trimmed: while the trim eases it can be drawn
 // from its full ring, since the arc is the ring's part between two angles plus a disc at each end.
 bool isTrimmedRoundArc(const ShapeDrawing& s) {
@@ -348,9 +344,7 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
         cached.lastHash = hash;
         cached.changedLastPaint = changed;
     }
-    if (decided) {
-        // drawn as decided
-    } else if (!fits || (stale && !drawStale)) {
+    if (!decided && (!fits || (stale && !drawStale))) {
         const QRectF content = contentBounds(node);
         if (content.isEmpty()) return;
         const QRectF rect = content.adjusted(-reach, -reach, reach, reach);
@@ -365,7 +359,7 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
         direct_ = wasDirect;
         p.end();
         cached = CachedShadow{hash, hash, changed, 0, scale, std::move(layer), rect.topLeft() - node.frame.topLeft(), reach};
-    } else if (drawStale) {
+    } else if (!decided && drawStale) {
         ++cached.staleFrames;
     }
     if (!direct_) {
@@ -605,13 +599,8 @@ bool Renderer::paintEasingArc(QPainter& painter, const RenderNode& node, KeptArc
     return true;
 }
 
-
 namespace {
 
-// Writes each pixel of a ring's glow weighed by how much of an arc of `length` turns centred
-// `centre` turns along the outline the blur reaches there, tinted `color` (premultiplied). The
-// share of a Gaussian between the arc's ends is taken as the difference of two smooth steps,
-// each within two hundredths of it, in a loop the compiler can make vector code of.
 // A smooth step from 0 to 1 over 4.26 deviations: of such steps, the closest to a Gaussian's
 // share below `z`, within two hundredths of it.
 constexpr float stepReach = 2.13f;   // deviations on each side
@@ -655,7 +644,8 @@ bool Renderer::paintEasingGlow(QPainter& painter, const RenderNode& node, const 
     const ShapeDrawing& s = *node.shape();
     const KeptArc::Place& place = arc.place;
     // The blur as paintShadow makes it: three box passes, at half the pixels when wide.
-    const double deviceRadius = shadow.radius * place.scale;
+    const double pixelsPerPoint = std::sqrt(std::abs(place.linear.determinant()));
+    const double deviceRadius = shadow.radius * pixelsPerPoint;
     const bool halved = deviceRadius >= 4;
     const int half = blurHalfWidth(halved ? deviceRadius / 2 : deviceRadius);
     if (half <= 0) return false;
@@ -664,7 +654,7 @@ bool Renderer::paintEasingGlow(QPainter& painter, const RenderNode& node, const 
     if (arc.glowHash != h.value()) {
         // The whole ring blurred once; where along the outline each of its pixels lies, and how
         // many of the blur's deviations one turn of the outline is there.
-        const int pad = int(std::ceil(shadowReach(shadow) * place.scale));
+        const int pad = int(std::ceil(shadowReach(shadow) * pixelsPerPoint));
         QImage padded(arc.ring.width() + 2 * pad, arc.ring.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
         padded.fill(Qt::transparent);
         {
@@ -679,7 +669,7 @@ bool Renderer::paintEasingGlow(QPainter& painter, const RenderNode& node, const 
         const QTransform toGlow = place.toDevice * QTransform::fromTranslate(-glowOrigin.x(), -glowOrigin.y());
         // Close to the centre the blur is the faint tail of the whole ring: weighed as if it lay
         // half way out, an arc's ends reach it no farther than they reach there.
-        const double ringRadius = std::min(node.frame.width(), node.frame.height()) / 2 * place.scale;
+        const double ringRadius = std::min(node.frame.width(), node.frame.height()) / 2 * pixelsPerPoint;
         const double innermost = ringRadius / 2, inner = ringRadius * 3 / 4;
         RingGlow& glow = arc.glow;
         for (RingGlow::Band& band : glow.bands) {
@@ -900,6 +890,37 @@ void Renderer::paintText(QPainter& painter, const RenderNode& node, const TextDr
     painter.setOpacity(opacity);
 }
 
+namespace {
+
+// A long solid line that runs left to right (a chart's curve) is stroked a strip of device pixels
+// at a time, each strip clipped to its whole pixels: the same pixels for a third of the cost.
+void strokeInStrips(QPainter& painter, const QPainterPath& path, const QPen& pen, const StrokeStyle& style) {
+    const auto grid = pixelGrid(painter);
+    const double device = deviceScale(painter);
+    constexpr int stripPixels = 192;
+    // How far a piece's outline reaches past its last point: its caps and joins, and smoothing.
+    const double reach = style.lineWidth * std::max(1.0, style.lineJoin == LineJoin::miter ? style.miterLimit : 1.0) + 2;
+    const std::vector<OutlineStrip> strips = grid && style.dash.empty() && (device == 1 || device == 2)
+                                                 ? leftToRightStrips(path, grid->scale, grid->shift.x(), stripPixels, reach * grid->scale)
+                                                 : std::vector<OutlineStrip>{};
+    if (strips.empty()) {
+        painter.strokePath(path, pen);
+        return;
+    }
+    const QTransform world = painter.worldTransform();
+    for (const OutlineStrip& strip : strips) {
+        painter.save();
+        // Clipped in device pixels (undoing the device's ratio, which these ratios do exactly).
+        painter.setWorldTransform(QTransform::fromScale(1 / device, 1 / device));
+        painter.setClipRect(QRect(QPoint(strip.left, -(1 << 20)), QPoint(strip.right - 1, 1 << 20)), Qt::IntersectClip);
+        painter.setWorldTransform(world);
+        painter.strokePath(strip.piece, pen);
+        painter.restore();
+    }
+}
+
+} // namespace
+
 void paintShape(QPainter& painter, const RenderNode& node) {
     const ShapeDrawing& s = *node.shape();
     const bool trimmed = s.trimFrom > 0 || s.trimTo < 1;
@@ -910,7 +931,7 @@ void paintShape(QPainter& painter, const RenderNode& node) {
     const QPainterPath path = trimmed ? s.geometry.trimmedPathIn(node.frame, s.trimFrom, s.trimTo) : s.geometry.pathIn(node.frame);
     if (path.isEmpty()) return;
     if (s.fill.isVisible()) painter.fillPath(path, brushFor(s.fill, node.frame));
-    if (s.stroke.isVisible() && s.strokeStyle.lineWidth > 0) painter.strokePath(path, penFor(s, node.frame));
+    if (s.stroke.isVisible() && s.strokeStyle.lineWidth > 0) strokeInStrips(painter, path, penFor(s, node.frame), s.strokeStyle);
 }
 
 QImage renderToImage(const RenderTree& tree, double scale) {

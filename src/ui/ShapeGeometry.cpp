@@ -3,6 +3,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -191,6 +192,57 @@ QPainterPath trimmedPath(const QPainterPath& path, double from, double to) {
         }
     }
     return out;
+}
+
+std::vector<OutlineStrip> leftToRightStrips(const QPainterPath& path, double scale, double shift, int stripPixels, double reachPixels) {
+    const int count = path.elementCount();
+    if (count < 2 || !path.elementAt(0).isMoveTo()) return {};
+    // Where each segment ends, in elements: a line ends where it starts, a curve two further on.
+    std::vector<int> ends;
+    for (int i = 1; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo() || e.x < path.elementAt(i - 1).x) return {};   // control points too
+        if (e.isLineTo() || (e.type == QPainterPath::CurveToDataElement && (i + 1 == count || path.elementAt(i + 1).type != QPainterPath::CurveToDataElement))) {
+            ends.push_back(i);
+        }
+    }
+    const auto pixel = [&](int element) { return path.elementAt(element).x * scale + shift; };
+    if (pixel(count - 1) - pixel(0) < 2.0 * stripPixels) return {};
+
+    // The pieces from segment `first` to segment `last`, both included.
+    const auto piece = [&](std::size_t first, std::size_t last) {
+        const int start = first == 0 ? 0 : ends[first - 1];
+        QPainterPath out;
+        out.moveTo(path.elementAt(start).x, path.elementAt(start).y);
+        for (int i = start + 1; i <= ends[last]; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.isLineTo()) {
+                out.lineTo(e.x, e.y);
+            } else {
+                const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+                out.cubicTo(e.x, e.y, c2.x, c2.y, end.x, end.y);
+                i += 2;
+            }
+        }
+        return out;
+    };
+    std::vector<OutlineStrip> strips;
+    int left = INT_MIN / 2;
+    double stripStart = pixel(0);
+    for (std::size_t j = 0; j < ends.size(); ++j) {
+        const bool lastSegment = j + 1 == ends.size();
+        if (!lastSegment && pixel(ends[j]) - stripStart < stripPixels) continue;
+        const int right = lastSegment ? INT_MAX / 2 : int(std::floor(pixel(ends[j])));
+        if (right <= left) continue;
+        // The segments that reach into [left - reach, right + reach].
+        std::size_t first = 0, last = ends.size() - 1;
+        while (first < ends.size() && pixel(ends[first]) < left - reachPixels) ++first;
+        while (last > first && pixel(ends[last - 1]) > right + reachPixels) --last;
+        strips.push_back({piece(first, last), left, right});
+        left = right;
+        stripStart = pixel(ends[j]);
+    }
+    return strips;
 }
 
 } // namespace velvane::ui

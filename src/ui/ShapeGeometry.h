@@ -73,6 +73,21 @@ struct StrokeStyle {
     bool operator==(const StrokeStyle&) const = default;
 };
 
+/// A piece of a long outline and the columns of device pixels [left, right) it is drawn in.
+struct OutlineStrip {
+    QPainterPath piece;
+    int left, right;
+};
+
+/// `path`, an open outline that runs left to right (one subpath, each point at or right of the
+/// one before), cut into pieces of about `stripPixels` device pixels across, where a point x lies
+/// at pixel x * `scale` + `shift`. Each piece holds the segments that come within `reachPixels`
+/// of its columns, so that stroked and clipped to them, the pieces draw exactly what the whole
+/// outline does. Qt rasterises a long outline in many passes over all of it; a few segments at a
+/// time cost far less. Empty when the outline does not run left to right or spans fewer than two
+/// strips.
+std::vector<OutlineStrip> leftToRightStrips(const QPainterPath& path, double scale, double shift, int stripPixels, double reachPixels);
+
 /// The part of `path` between the fractions `from` and `to` of its length (0 <= from <= to <= 1),
 /// following the path's own direction; closed subpaths are cut open.
 QPainterPath trimmedPath(const QPainterPath& path, double from, double to);

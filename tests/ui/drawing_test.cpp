@@ -2,6 +2,11 @@
 #include "support/ViewLayoutSupport.h"
 #include "platform/desktop/Image.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
 using namespace velvane::ui;
 using namespace velvane::ui::test;
 
@@ -92,6 +97,64 @@ TEST(Drawing, StrokesTrimsAndDashes) {
         SCOPED_TRACE(c.name);
         expectPainted(draw(c.shape, {40, 40}), c.probes);
     }
+}
+
+// A long curve across a chart is stroked a strip at a time; the strips must meet without a seam
+// or an overlap, caps and joins included, and draw just what one stroke of the whole draws.
+TEST(Drawing, ALongLineStrokedInStripsDrawsTheSamePixelsAsOneStroke) {
+    auto wave = [](int points, double width, bool straight) {
+        QPainterPath path;
+        const double step = width / (points - 1);
+        auto y = [](int i) { return 40 + 30 * std::sin(i * 0.9) * std::cos(i * 0.31); };
+        path.moveTo(0, y(0));
+        for (int i = 1; i < points; ++i) {
+            const double m = (i - 0.5) * step;
+            if (straight) path.lineTo(i * step, y(i));
+            else path.cubicTo(m, y(i - 1), m, y(i), i * step, y(i));
+        }
+        return path;
+    };
+    QPainterPath backwards;   // not left to right: stroked whole
+    backwards.moveTo(470, 20);
+    backwards.cubicTo(300, 20, 300, 60, 10, 60);
+    struct Case {
+        const char* name;
+        QPainterPath path;
+        StrokeStyle style;
+    };
+    const Case cases[] = {
+        {"smooth curve, round caps and joins", wave(60, 472, false), {.lineWidth = 1.2, .lineCap = LineCap::round, .lineJoin = LineJoin::round}},
+        {"zigzag with long miters", wave(40, 472, true), {.lineWidth = 3, .lineCap = LineCap::square, .lineJoin = LineJoin::miter, .miterLimit = 10}},
+        {"wide line, few segments", wave(5, 472, false), {.lineWidth = 12, .lineCap = LineCap::round, .lineJoin = LineJoin::round}},
+        {"wide line over short segments", wave(200, 472, false), {.lineWidth = 9, .lineCap = LineCap::butt, .lineJoin = LineJoin::bevel}},
+        {"right to left", backwards, {.lineWidth = 2, .lineCap = LineCap::round}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const double scale : {1.0, 2.0}) {
+            const QImage drawn = renderToImage(Path(c.path).stroke(Color::black, c.style).frame(480, 80), scale);
+            QImage whole(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+            whole.fill(Qt::transparent);
+            {
+                QPainter p(&whole);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(scale, scale);
+                const Qt::PenJoinStyle join = c.style.lineJoin == LineJoin::miter ? Qt::MiterJoin : c.style.lineJoin == LineJoin::round ? Qt::RoundJoin : Qt::BevelJoin;
+                const Qt::PenCapStyle cap = c.style.lineCap == LineCap::round ? Qt::RoundCap : c.style.lineCap == LineCap::square ? Qt::SquareCap : Qt::FlatCap;
+                QPen pen(Qt::black, c.style.lineWidth, Qt::SolidLine, cap, join);
+                pen.setMiterLimit(c.style.miterLimit / 2);
+                p.strokePath(c.path, pen);
+            }
+            int differing = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x) differing += qAlpha(drawn.pixel(x, y)) != qAlpha(whole.pixel(x, y));
+            EXPECT_EQ(differing, 0) << "at scale " << scale;
+        }
+    }
+    EXPECT_TRUE(leftToRightStrips(backwards, 2, 0, 192, 4).empty());
+    const std::vector<OutlineStrip> strips = leftToRightStrips(wave(60, 472, false), 2, 0, 192, 4);
+    ASSERT_GE(strips.size(), 4u);
+    for (std::size_t i = 1; i < strips.size(); ++i) EXPECT_EQ(strips[i].left, strips[i - 1].right) << "strips meet";
 }
 
 TEST(Drawing, FractionsThatAreNotFiguresDrawNothingAndSayNothing) {
