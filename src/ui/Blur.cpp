@@ -119,14 +119,6 @@ void readAlpha(const QImage& image, bool halved, int y, int x0, int count, Sum* 
     if (whole < x0 + count) to[whole - x0] = 2 * Sum(qAlpha(top[w - 1]) + qAlpha(bottom[w - 1]));
 }
 
-// The premultiplied pixel of `rgb` at each alpha.
-std::array<QRgb, 256> tintTable(QRgb rgb) {
-    std::array<QRgb, 256> table{};
-    const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
-    for (int a = 0; a < 256; ++a) table[std::size_t(a)] = qRgba(r * a / 255, g * a / 255, b * a / 255, a);
-    return table;
-}
-
 // The alpha level nearest to `value` (never negative here), at most 255; loops of it vectorise.
 inline std::uint8_t level(float value) { return std::uint8_t(int(std::min(value + 0.5f, 255.0f))); }
 
@@ -148,6 +140,24 @@ int blurHalfWidth(double radius) {
     // Three box passes of this half-width give a Gaussian of standard deviation radius / 2.
     const double sigma = radius / 2;
     return radius > 0 ? std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2))) : 0;
+}
+
+GlowBlur glowBlurFor(double deviceRadius) {
+    const bool halved = deviceRadius >= 4;
+    const double radius = halved ? deviceRadius / 2 : deviceRadius;
+    return {halved, radius, blurHalfWidth(radius)};
+}
+
+double GlowBlur::deviation() const {
+    // Each box pass of half-width k adds a variance of k (k + 1) / 3.
+    return std::sqrt(double(halfWidth) * (halfWidth + 1)) * (halved ? 2 : 1);
+}
+
+std::array<QRgb, 256> tintTable(QRgb rgb) {
+    std::array<QRgb, 256> table{};
+    const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
+    for (int a = 0; a < 256; ++a) table[std::size_t(a)] = qRgba(r * a / 255, g * a / 255, b * a / 255, a);
+    return table;
 }
 
 QImage blurredAlpha(const QImage& source, double radius, QRgb rgb, bool halved) {

@@ -4,11 +4,29 @@
 
 #include <QImage>
 
+#include <array>
+
 namespace velvane::ui {
 
 /// The half-width of the box passes that blur `radius` pixels: radii with the same half-width
 /// blur alike.
 int blurHalfWidth(double radius);
+
+/// How a glow of `deviceRadius` pixels is blurred. At four pixels or more it is made from half
+/// the pixels: nothing shows the difference, and it costs a quarter. Radii with the same `key`
+/// blur alike, so a glow that breathes between radii blurs again only when the key changes.
+struct GlowBlur {
+    bool halved;
+    double radius;    // in the pixels it is made from
+    int halfWidth;    // of the box passes
+    int key() const { return halved ? -halfWidth : halfWidth; }
+    /// The standard deviation of the three box passes, in the content's pixels.
+    double deviation() const;
+};
+GlowBlur glowBlurFor(double deviceRadius);
+
+/// The premultiplied pixel of `rgb` at each alpha.
+std::array<QRgb, 256> tintTable(QRgb rgb);
 
 /// The alpha channel of `content` (premultiplied ARGB) blurred with three box passes of
 /// blurHalfWidth(`radius`), close to a Gaussian with a standard deviation of `radius` / 2

@@ -371,17 +371,12 @@ void Renderer::paintShadow(QPainter& painter, const RenderNode& node) {
         cached.blurredByHalfWidth.clear();
         cached.rgb = rgb;
     }
-    // A wide blur is made from half the layer's pixels: at four pixels or more nothing shows the
-    // difference, and it costs a quarter. A breathing glow's radius changes every frame, but its
-    // blur only with the box width.
-    const double deviceRadius = shadow.radius * scale;
-    const bool halved = deviceRadius >= 4;
-    const double blurRadius = halved ? deviceRadius / 2 : deviceRadius;
-    const int half = blurHalfWidth(blurRadius);
-    QImage& blurred = cached.blurredByHalfWidth[halved ? -half : half];
+    // A breathing glow's radius changes every frame, but its blur only with the box width.
+    const GlowBlur blur = glowBlurFor(shadow.radius * scale);
+    QImage& blurred = cached.blurredByHalfWidth[blur.key()];
     if (blurred.isNull()) {
         // At the layer's pixels, so that drawing it stays a copy.
-        blurred = blurredAlpha(cached.content, blurRadius, rgb, halved);
+        blurred = blurredAlpha(cached.content, blur.radius, rgb, blur.halved);
         ++shadowRenders_;
     }
     cached.used = true;
@@ -643,14 +638,12 @@ bool Renderer::paintEasingGlow(QPainter& painter, const RenderNode& node, const 
     if (!keepRing(world, deviceScale(painter), node, arc)) return false;
     const ShapeDrawing& s = *node.shape();
     const KeptArc::Place& place = arc.place;
-    // The blur as paintShadow makes it: three box passes, at half the pixels when wide.
+    // The blur as paintShadow makes it.
     const double pixelsPerPoint = std::sqrt(std::abs(place.linear.determinant()));
-    const double deviceRadius = shadow.radius * pixelsPerPoint;
-    const bool halved = deviceRadius >= 4;
-    const int half = blurHalfWidth(halved ? deviceRadius / 2 : deviceRadius);
-    if (half <= 0) return false;
+    const GlowBlur blur = glowBlurFor(shadow.radius * pixelsPerPoint);
+    if (blur.halfWidth <= 0) return false;
     Hasher h;
-    h.add(arc.ringHash).add(halved ? -half : half).add(shadowReach(shadow));
+    h.add(arc.ringHash).add(blur.key()).add(shadowReach(shadow));
     if (arc.glowHash != h.value()) {
         // The whole ring blurred once; where along the outline each of its pixels lies, and how
         // many of the blur's deviations one turn of the outline is there.
@@ -662,9 +655,9 @@ bool Renderer::paintEasingGlow(QPainter& painter, const RenderNode& node, const 
             p.setCompositionMode(QPainter::CompositionMode_Source);
             p.drawImage(pad, pad, arc.ring);
         }
-        const QImage blurred = blurredAlpha(padded, halved ? deviceRadius / 2 : deviceRadius, qRgb(255, 255, 255), halved);
+        const QImage blurred = blurredAlpha(padded, blur.radius, qRgb(255, 255, 255), blur.halved);
         ++shadowRenders_;
-        const double deviation = std::sqrt(double(half) * (half + 1)) * (halved ? 2 : 1);   // of three box passes
+        const double deviation = blur.deviation();
         const QPoint glowOrigin = place.devicePixel + arc.offset - QPoint(pad, pad);
         const QTransform toGlow = place.toDevice * QTransform::fromTranslate(-glowOrigin.x(), -glowOrigin.y());
         // Close to the centre the blur is the faint tail of the whole ring: weighed as if it lay
@@ -704,8 +697,7 @@ bool Renderer::paintEasingGlow(QPainter& painter, const RenderNode& node, const 
     const QRgb rgb = shadow.color.rgb();
     QRgb* out = reinterpret_cast<QRgb*>(arc.glowScratch.bits());
     if (!glow.weighed || glow.rgb != rgb) {
-        for (int level = 0; level < 256; ++level)
-            glow.tint[std::size_t(level)] = qRgba(qRed(rgb) * level / 255, qGreen(rgb) * level / 255, qBlue(rgb) * level / 255, level);
+        glow.tint = tintTable(rgb);
         glow.rgb = rgb;
         arc.glowScratch.fill(Qt::transparent);
         for (const RingGlow::Band& band : glow.bands) weighGlow(glow, band, 0, 1, start, end, out);
