@@ -239,10 +239,11 @@ void RenderAnimator::paintStepOf(RenderNode& node, const std::vector<const Rende
                                  const DrawableProperties& target, bool finished, QRegion& damage) const {
     const auto step = paintStep(node, next, target, finished);
     if (!step) return;
-    // What it painted before and what it paints after, taken up through its ancestors at once.
-    const QRectF before = visualBounds(node);
+    // What it painted before and what it paints after, each taken up through its ancestors: an
+    // ancestor's shadow spreads over where the node is at that moment.
+    const QRectF before = boundsInRoot(ancestors, visualBounds(node));
     node.setDrawableProperties(*step);
-    damage += boundsInRoot(ancestors, before | visualBounds(node)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    damage += (before | boundsInRoot(ancestors, visualBounds(node))).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 QRegion RenderAnimator::advance(double now) {

@@ -45,6 +45,21 @@ TEST(RenderAnimator, MovingNodeInsideAShadowRepaintsTheWholeShadow) {
     EXPECT_TRUE(frame.boundingRect().contains(visualBounds(*card).toAlignedRect().adjusted(1, 1, -1, -1)));
 }
 
+// A bar moving inside the glow it casts: the glow follows it, away from where it was.
+View glowingBar(double x) { return Rectangle().fill(Color::blue).frame(20, 8).offset(x, 0).shadow(Color::black, 12).padding(40); }
+
+TEST(RenderAnimator, ANodeMovingInsideAShadowRepaintsWhereTheShadowWasAndIs) {
+    RenderAnimator animator;
+    animator.present(laidOut(glowingBar(60)), Transaction{}, 0.0);
+    const RenderNode* glowing = animator.tree().findAll([](const RenderNode& n) { return n.shadow.has_value(); }).front();
+    const QRect before = visualBounds(*glowing).toAlignedRect().adjusted(1, 1, -1, -1);
+    animator.present(laidOut(glowingBar(0)), Transaction::animated(Animation::linear(1.0)), 0.0);
+    const QRegion frame = animator.advance(0.5);
+    glowing = animator.tree().findAll([](const RenderNode& n) { return n.shadow.has_value(); }).front();
+    EXPECT_TRUE((QRegion(before) - frame).isEmpty()) << "where it glowed before";
+    EXPECT_TRUE((QRegion(visualBounds(*glowing).toAlignedRect().adjusted(1, 1, -1, -1)) - frame).isEmpty()) << "where it glows now";
+}
+
 TEST(RenderAnimator, StopsAnimatingOnceEverythingHasArrived) {
     RenderAnimator animator;
     animator.present(laidOut(clippedGlow(2)), Transaction{}, 0.0);
