@@ -83,6 +83,7 @@ void hashGeometry(Hasher& h, const ShapeGeometry& g, QSizeF size) {
 
 namespace {
 
+// What a node draws; sameDrawing below compares the same fields, and a field drawn anew joins both.
 void hashDrawing(Hasher& h, const RenderNode& n, QPointF origin, bool includeFrame) {
     if (includeFrame) h.add(n.frame.translated(-origin));
     if (n.clip) hashGeometry(h, *n.clip, n.frame.size());
@@ -382,7 +383,7 @@ QRectF RenderTree::computeBounds(const RenderNode& node) const {
 namespace {
 
 // Whether two nodes draw alike, each frame measured from its own origin: the same as comparing
-// their hashes (hashNode), without hashing either.
+// their hashes (hashNode), without hashing either. A field drawn anew joins both.
 bool sameColor(const QColor& a, const QColor& b) { return a.rgba64() == b.rgba64(); }
 
 bool samePaint(const Paint& a, const Paint& b) {
@@ -420,11 +421,9 @@ bool sameDrawing(const RenderNode& a, QPointF originA, const RenderNode& b, QPoi
     }
     if (const ShapeDrawing* sa = a.shape()) {
         const ShapeDrawing& sb = *b.shape();
-        const StrokeStyle &x = sa->strokeStyle, &y = sb.strokeStyle;
         return sameOutline(sa->geometry, a.frame.size(), sb.geometry, b.frame.size()) && samePaint(sa->fill, sb.fill) &&
-               samePaint(sa->stroke, sb.stroke) && x.lineWidth == y.lineWidth && x.lineCap == y.lineCap &&
-               x.lineJoin == y.lineJoin && x.miterLimit == y.miterLimit && x.dashPhase == y.dashPhase && x.dash == y.dash &&
-               sa->trimFrom == sb.trimFrom && sa->trimTo == sb.trimTo;
+               samePaint(sa->stroke, sb.stroke) && sa->strokeStyle == sb.strokeStyle && sa->trimFrom == sb.trimFrom &&
+               sa->trimTo == sb.trimTo;
     }
     if (const ImageDrawing* ia = a.image()) {
         const ImageDrawing& ib = *b.image();
